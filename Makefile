@@ -1,0 +1,27 @@
+# Corandel: set-up, build, run and test on Debian.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+export CCACHE_NOHASHDIR := true
+
+.PHONY: setup configure build run test bench clean
+
+setup:
+	@bash scripts/setup.sh
+
+configure: setup
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo > $(BUILD).configure.log 2>&1 || (cat $(BUILD).configure.log; exit 1)
+
+build: configure
+	cmake --build $(BUILD) -j$(JOBS)
+
+run: build
+	./$(BUILD)/bin/corandel
+
+test: build
+	cd $(BUILD) && xvfb-run -a ctest --output-on-failure --timeout 600 -j$(JOBS)
+
+bench: build
+	./$(BUILD)/corandel_bench
+
+clean:
+	rm -rf $(BUILD) $(BUILD).configure.log

@@ -1,0 +1,17 @@
+#include "intake/Track.h"
+
+namespace corandel
+{
+
+juce::var TrackMemory::toVar() const
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("cue", cue);
+    juce::Array<juce::var> cues;
+    for (double h : hot)
+        cues.add (h);
+    object->setProperty ("hot", cues);
+    return juce::var (object);
+}
+
+} // namespace corandel

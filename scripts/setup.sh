@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the program and the tests need.
+# Quick when everything is already there: apt is only touched for what is missing.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config ccache
+  juce-modules-source
+  libasound2-dev libfreetype-dev libfontconfig1-dev
+  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
+  libflac-dev libvorbis-dev libogg-dev libjpeg-dev libpng-dev zlib1g-dev
+  librubberband-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
