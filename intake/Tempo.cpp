@@ -1,0 +1,281 @@
+#include "intake/Analysis.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace corandel::analysis
+{
+namespace
+{
+
+constexpr int kFftOrder = 9;
+constexpr int kWindow = 1 << kFftOrder;  // 512
+constexpr int kHop = 64;
+constexpr int kBins = kWindow / 2;       // bins 1 .. 256 are read
+constexpr double kFrameTimeOffset = 409.6;  // 0.8 of the window after its start
+constexpr int kPhaseBins = 48;
+constexpr int kBeatBins = 240;
+
+double roundAway (double v) { return v < 0 ? -std::floor (-v + 0.5) : std::floor (v + 0.5); }
+
+struct OnsetCurves
+{
+    std::vector<float> full, low;
+};
+
+// Spectral flux of the log magnitudes, full band and below about 170 Hz.
+OnsetCurves spectralFlux (const std::vector<float>& x, double rate)
+{
+    OnsetCurves curves;
+    if (x.size() <= 575)
+        return curves;
+
+    const auto frames = (std::size_t) ((x.size() - kWindow) / kHop);
+    curves.full.resize (frames);
+    curves.low.resize (frames);
+
+    std::vector<float> window (kWindow);
+    for (int i = 0; i < kWindow; ++i)
+        window[(std::size_t) i] = (float) (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / kWindow));
+
+    const int lowCeil = (int) std::ceil (87040.0 / rate);
+    const int lowTop = std::min (lowCeil >= 3 ? lowCeil : 2, kBins);
+
+    juce::dsp::FFT fft (kFftOrder);
+    std::vector<float> buffer (2 * kWindow);
+    std::vector<float> previous (kBins + 1, 0.0f);
+    std::vector<float> rises (kBins + 1, 0.0f);
+
+    for (std::size_t f = 0; f < frames; ++f)
+    {
+        const float* src = x.data() + f * kHop;
+        for (int i = 0; i < kWindow; ++i)
+            buffer[(std::size_t) i] = src[i] * window[(std::size_t) i];
+        std::fill (buffer.begin() + kWindow, buffer.end(), 0.0f);
+        fft.performRealOnlyForwardTransform (buffer.data(), true);
+
+        for (int k = 1; k <= kBins; ++k)
+        {
+            const float re = buffer[(std::size_t) (2 * k)];
+            const float im = buffer[(std::size_t) (2 * k + 1)];
+            // hypot without its overflow handling: the float inputs cannot
+            // overflow a double sum of squares.
+            const auto magnitude = (float) std::sqrt ((double) re * re + (double) im * im);
+            const float v = std::log1p (100.0f * magnitude);
+            rises[(std::size_t) k] = std::max (v - previous[(std::size_t) k], 0.0f);
+            previous[(std::size_t) k] = v;
+        }
+
+        float all = 0, low = 0;
+        for (int k = 1; k <= lowTop; ++k)
+            low += rises[(std::size_t) k];
+        for (int k = 1; k <= kBins; ++k)
+            all += rises[(std::size_t) k];
+        curves.full[f] = all;
+        curves.low[f] = low;
+    }
+    return curves;
+}
+
+// Each value minus the mean of about half a second around it, kept where
+// positive: what stands out of its neighbourhood.
+std::vector<float> rise (const std::vector<float>& curve, double framesPerSecond)
+{
+    int half = (int) (framesPerSecond / 4);
+    if (half < 2)
+        half = 1;
+
+    const auto n = (std::ptrdiff_t) curve.size();
+    std::vector<float> out (curve.size());
+    for (std::ptrdiff_t k = 0; k < n; ++k)
+    {
+        const auto lo = std::max<std::ptrdiff_t> (0, k - half);
+        const auto hi = std::min<std::ptrdiff_t> (n - 1, k + half);
+        double sum = 0;
+        for (auto i = lo; i <= hi; ++i)
+            sum += curve[(std::size_t) i];
+        const auto mean = (float) (sum / (double) (hi - lo + 1));
+        out[(std::size_t) k] = std::max (curve[(std::size_t) k] - mean, 0.0f);
+    }
+    return out;
+}
+
+// Folds the curve onto one beat of `framesPerBeat` frames in `bins` bins.
+std::vector<double> phaseHistogram (const std::vector<float>& curve, double framesPerBeat, int bins)
+{
+    std::vector<double> hist ((std::size_t) bins, 0.0);
+    const double scale = bins / framesPerBeat;
+    double phase = 0;
+    for (float v : curve)
+    {
+        const int bin = std::clamp ((int) (scale * phase), 0, bins - 1);
+        hist[(std::size_t) bin] += v;
+        phase += 1;
+        if (phase >= framesPerBeat)
+            phase -= framesPerBeat;
+    }
+    return hist;
+}
+
+// How sharply the onsets line up at a tempo: the strongest phase bin with
+// half of each neighbour.
+double phaseScore (const std::vector<float>& curve, double framesPerMinute, double bpm)
+{
+    const auto hist = phaseHistogram (curve, framesPerMinute / bpm, kPhaseBins);
+    double best = -std::numeric_limits<double>::infinity();
+    for (int k = 0; k < kPhaseBins; ++k)
+    {
+        const double left = hist[(std::size_t) ((k + kPhaseBins - 1) % kPhaseBins)];
+        const double right = hist[(std::size_t) ((k + 1) % kPhaseBins)];
+        best = std::max (best, hist[(std::size_t) k] + 0.5 * (left + right));
+    }
+    return best;
+}
+
+// First estimate from the autocorrelation of the first 240 s, weighted
+// towards 120 BPM; 0 when nothing periodic stands out.
+double autocorrelationTempo (const std::vector<float>& a, double fps)
+{
+    const double perMinute = 60.0 * fps;
+    const int maxLag = (int) std::ceil (perMinute / 60.0);
+    const int minLag = (int) std::floor (perMinute / 200.0);
+    if (minLag >= maxLag)
+        return 0;
+
+    const auto span = (std::ptrdiff_t) std::min<double> (std::trunc (240.0 * fps), (double) a.size());
+    std::vector<double> acf ((std::size_t) maxLag + 2, 0.0);
+    for (int lag = minLag; lag <= maxLag + 1; ++lag)
+    {
+        if (span - lag <= 0)
+            continue;
+        double sum = 0;
+        for (std::ptrdiff_t i = 0; i < span - lag; ++i)
+            sum += (double) a[(std::size_t) i] * a[(std::size_t) (i + lag)];
+        acf[(std::size_t) lag] = sum / (double) (span - lag);
+    }
+
+    int bestLag = 0;
+    double bestScore = -1;
+    for (int lag = minLag + 1; lag <= maxLag; ++lag)
+    {
+        const double u = std::log2 ((perMinute / lag) / 120.0) / 0.9;
+        const double score = std::exp (-u * u / 2.0) * acf[(std::size_t) lag];
+        if (score > bestScore)
+        {
+            bestScore = score;
+            bestLag = lag;
+        }
+    }
+    if (! (bestScore > 0))
+        return 0;
+
+    const double y0 = acf[(std::size_t) bestLag - 1];
+    const double y1 = acf[(std::size_t) bestLag];
+    const double y2 = acf[(std::size_t) bestLag + 1];
+    const double den = y0 - 2.0 * y1 + y2;
+    const double delta = std::abs (den) > 1e-12 ? std::clamp (0.5 * (y0 - y2) / den, -0.5, 0.5) : 0.0;
+    return perMinute / (bestLag + delta);
+}
+
+struct Candidate
+{
+    double bpm;
+    double score;
+};
+
+// Steps from `from` up to `to`, keeping the first strictly better score.
+Candidate scan (const std::vector<float>& a, double perMinute, double from, double to, double step, Candidate best)
+{
+    for (double t = from; t <= to; t += step)
+    {
+        const double s = phaseScore (a, perMinute, t);
+        if (s > best.score)
+            best = { t, s };
+    }
+    return best;
+}
+
+double refineTempo (const std::vector<float>& a, double perMinute, double bpm0)
+{
+    const auto coarse = scan (a, perMinute, 0.97 * bpm0, 1.03 * bpm0, 0.02, { bpm0, -1.0 });
+    const auto fine = scan (a, perMinute, coarse.bpm - 0.06, coarse.bpm + 0.06, 0.005, coarse);
+
+    const double whole = roundAway (fine.bpm);
+    if (std::abs (fine.bpm - whole) < 0.04 && phaseScore (a, perMinute, whole) >= 0.97 * fine.score)
+        return whole;
+    return roundAway (100.0 * fine.bpm) / 100.0;
+}
+
+double findFirstBeat (const std::vector<float>& a, const std::vector<float>& b,
+                      double perMinute, double bpm, double rate)
+{
+    const double framesPerBeat = perMinute / bpm;
+    const double sumA = std::accumulate (a.begin(), a.end(), 0.0);
+    const double sumB = std::accumulate (b.begin(), b.end(), 0.0);
+    const auto& curve = sumB > 0.02 * sumA ? b : a;
+
+    const auto hist = phaseHistogram (curve, framesPerBeat, kBeatBins);
+    const int peak = (int) (std::max_element (hist.begin(), hist.end()) - hist.begin());
+
+    double total = 0, moment = 0;
+    for (int j = -3; j <= 3; ++j)
+    {
+        const double h = hist[(std::size_t) ((peak + j + kBeatBins) % kBeatBins)];
+        total += h;
+        moment += h * (peak + j + 0.5);
+    }
+    const double pos = total > 0 ? moment / total : peak + 0.5;
+
+    const double seconds = ((pos / kBeatBins) * framesPerBeat * kHop + kFrameTimeOffset) / rate;
+    const double beat = 60.0 / bpm;
+    double first = std::fmod (seconds, beat);
+    if (first < 0)
+        first += beat;
+    if (first >= beat)  // a tiny negative remainder plus a beat can round up to it
+        first = 0;
+    return first;
+}
+
+} // namespace
+
+namespace detail
+{
+
+void tempo (const std::vector<float>& mono, double rate, double& bpm, double& firstBeat)
+{
+    bpm = 0;
+    firstBeat = 0;
+    if (! (rate > 0))
+        return;
+
+    const double fps = rate / kHop;
+    const auto flux = spectralFlux (mono, rate);
+    const auto a = rise (flux.full, fps);
+    const auto b = rise (flux.low, fps);
+    if ((double) a.size() < std::trunc (8.0 * fps) || a.empty())
+        return;
+
+    const double perMinute = 60.0 * fps;
+    const double bpm0 = autocorrelationTempo (a, fps);
+    if (! (bpm0 > 0) || ! std::isfinite (bpm0))
+        return;
+
+    const double found = refineTempo (a, perMinute, bpm0);
+    if (! (found > 1) || ! std::isfinite (found))
+        return;
+
+    const double first = findFirstBeat (a, b, perMinute, found, rate);
+    if (! std::isfinite (first))
+        return;
+
+    bpm = found;
+    firstBeat = first;
+}
+
+} // namespace detail
+
+} // namespace corandel::analysis
