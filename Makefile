@@ -2,8 +2,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 export CCACHE_NOHASHDIR := true
+export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: setup configure build run test bench clean
+.PHONY: setup configure build run test bench clean fuzz
 
 setup:
 	@bash scripts/setup.sh
@@ -25,3 +26,6 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) $(BUILD).configure.log
+
+fuzz:
+	bash tests/fuzz/build.sh $(BUILD)-fuzz
