@@ -1,0 +1,148 @@
+// The library object: its folders, construction and shutdown, the scanner's
+// restart and the installation of analysis results.
+
+#include "library/Library.h"
+
+#include "library/Folders.h"
+
+namespace corandel
+{
+namespace
+{
+    constexpr int kScanStopMs = 3000;
+    constexpr int kAnalyserStopMs = 5000;
+    constexpr int kLoaderStopMs = 5000;
+
+    // A worker that did not end within its wait keeps running on its own:
+    // killing it could leave a lock held, so its object is left alive for
+    // it (it touches nothing of the library).
+    template <typename Worker>
+    void retire (std::unique_ptr<Worker>& worker)
+    {
+        if (worker == nullptr)
+            return;
+        if (worker->isThreadRunning())
+            worker.release();
+        else
+            worker.reset();
+    }
+
+    juce::String refusalFor (const juce::String& path)
+    {
+        if (! juce::File::isAbsolutePath (path))
+            return "not a full folder path: " + path;
+        const juce::File folder (path);
+        if (folder.getFullPathName() == "/")
+            return "the whole disk (/) can't be a library folder; add your music folders instead";
+        if (isSystemFolder (folder))
+            return path + " is a system folder, not a library folder";
+        return {};
+    }
+}
+
+juce::File Library::libraryFolder()
+{
+    return appSupportFolder().getChildFile ("Library");
+}
+
+juce::StringArray Library::defaultFolders()
+{
+    return { musicFolder().getFullPathName() };
+}
+
+Library::Library()
+    : loader (std::make_unique<juce::ThreadPool> (2)),
+      alive (std::make_shared<std::atomic<bool>> (true))
+{
+    readTagsFile();
+    readCratesFile();
+    analyser = std::make_unique<Analyser> (*this, alive);
+    analyser->startThread (juce::Thread::Priority::low);
+}
+
+Library::~Library()
+{
+    alive->store (false);
+    closing = true;
+    analyser->cancel = true;
+
+    if (scanner != nullptr)
+        scanner->signalThreadShouldExit();
+    for (auto& stray : strayScanners)
+        stray->signalThreadShouldExit();
+    analyser->signalThreadShouldExit();
+    analyser->notify();
+
+    if (scanner != nullptr)
+        scanner->waitForThreadToExit (kScanStopMs);
+    analyser->waitForThreadToExit (kAnalyserStopMs);
+
+    const bool loadsEnded = loader->removeAllJobs (true, kLoaderStopMs);
+
+    alive.reset();
+    retire (analyser);
+    retire (scanner);
+    for (auto& stray : strayScanners)
+        retire (stray);
+    if (loadsEnded)
+        loader.reset();
+    else
+        loader.release();
+}
+
+void Library::setFolders (const juce::StringArray& list)
+{
+    refusedFolders.clear();
+    juce::StringArray accepted;
+    for (const auto& path : list)
+    {
+        const auto refusal = refusalFor (path);
+        if (refusal.isEmpty())
+            accepted.add (path);
+        else
+            refusedFolders.add (refusal);
+    }
+    folders = accepted;
+
+    stopScanner (kScanStopMs);
+    scanning = true;
+    scanner = std::make_unique<Scanner> (*this, folders, alive);
+    scanner->startThread (juce::Thread::Priority::background);
+}
+
+void Library::stopScanner (int waitMs)
+{
+    strayScanners.erase (std::remove_if (strayScanners.begin(), strayScanners.end(),
+                                         [] (const auto& s) { return ! s->isThreadRunning(); }),
+                         strayScanners.end());
+    if (scanner == nullptr)
+        return;
+    scanner->signalThreadShouldExit();
+    if (scanner->waitForThreadToExit (waitMs))
+        scanner.reset();
+    else
+        strayScanners.push_back (std::move (scanner));   // posts nothing: it was asked to exit
+}
+
+void Library::analysedOne (const juce::File& file, const Analysis& analysis, double seconds)
+{
+    const auto path = file.getFullPathName();
+    for (auto& entry : entries)
+    {
+        if (! entry.file.getFullPathName().equalsIgnoreCase (path))
+            continue;
+        entry.bpm = analysis.bpm;
+        entry.key = analysis.key;
+        entry.camelot = analysis.camelot;
+        entry.seconds = seconds;
+        entry.analysed = true;
+    }
+    {
+        const juce::ScopedLock hold (analyser->lock);
+        toAnalyse = juce::jmax (0, analyser->queue.size());
+    }
+    if (onChange)
+        onChange();
+}
+
+} // namespace corandel

@@ -1,0 +1,232 @@
+// Merging another DJ program's collection into this library: colours and
+// comments as tags, grids and cue points into the cache and the overlay,
+// playlists into crates, and the folders needed to scan the tracks.
+
+#include "library/Library.h"
+
+#include "library/Folders.h"
+#include "library/ImportOverlay.h"
+#include "library/LibraryFiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace corandel
+{
+namespace
+{
+    constexpr int kMaxNoteLength = 200;
+
+    bool isTrackFile (const juce::File& file)
+    {
+        return file.getFullPathName().isNotEmpty() && file.existsAsFile();
+    }
+
+    bool isPosition (double seconds)  { return std::isfinite (seconds) && seconds >= 0; }
+
+    bool hasGrid (const ImportTrack& t)
+    {
+        return std::isfinite (t.bpm) && t.bpm > 1 && isPosition (t.firstBeat);
+    }
+
+    // Imported numbers are untrusted: anything not finite counts as none.
+    ImportTrack sanitised (ImportTrack t)
+    {
+        if (! std::isfinite (t.bpm))
+            t.bpm = 0;
+        if (! std::isfinite (t.firstBeat))
+            t.firstBeat = -1;
+        if (! std::isfinite (t.cue))
+            t.cue = -1;
+        for (auto& h : t.hot)
+            if (! std::isfinite (h))
+                h = -1;
+        t.colour = juce::jlimit (0, 8, t.colour);
+        return t;
+    }
+
+    void mergeCues (TrackMemory& memory, const ImportTrack& t)
+    {
+        if (memory.cue <= 0 && isPosition (t.cue))
+            memory.cue = t.cue;
+        for (int i = 0; i < 8; ++i)
+            if (memory.hot[i] < 0 && isPosition (t.hot[i]))
+                memory.hot[i] = t.hot[i];
+    }
+
+    void mergeIntoCache (const ImportTrack& t)
+    {
+        if (! libfiles::cacheJson (t.path).existsAsFile())
+            return;
+        Analysis analysis;
+        TrackMemory memory;
+        double seconds = 0;
+        juce::String title, artist;
+        if (! Library::readCache (t.path, analysis, memory, seconds, title, artist, false))
+            return;
+        mergeCues (memory, t);
+        Library::writeMemory (t.path, memory);
+        if (hasGrid (t))
+            Library::writeGrid (t.path, t.bpm, t.firstBeat);
+    }
+
+    bool mayBeLibraryFolder (const juce::File& folder)
+    {
+        const juce::File etc ("/etc");
+        return folder.isDirectory() && ! isSystemFolder (folder) && folder != etc && ! folder.isAChildOf (etc);
+    }
+
+    // The folder that makes a track part of the library: the folder directly
+    // under home, or on a drive the drive's top folder (one deeper when the
+    // track lies deeper), else the track's own folder.
+    juce::File candidateFolder (const juce::File& track, const juce::File& home,
+                                const juce::Array<juce::File>& mountRoots)
+    {
+        const auto path = track.getFullPathName();
+        const auto homePrefix = home.getFullPathName() + "/";
+        if (home.getFullPathName().isNotEmpty() && path.startsWith (homePrefix))
+        {
+            // A track directly in home names itself, which is no folder.
+            const auto rest = path.substring (homePrefix.length());
+            return home.getChildFile (rest.upToFirstOccurrenceOf ("/", false, false));
+        }
+        for (const auto& root : mountRoots)
+        {
+            const auto prefix = root.getFullPathName() + "/";
+            if (! path.startsWith (prefix))
+                continue;
+            juce::StringArray parts;
+            parts.addTokens (path.substring (prefix.length()), "/", {});
+            parts.removeEmptyStrings();
+            if (parts.size() >= 3)
+                return root.getChildFile (parts[0]).getChildFile (parts[1]);
+            if (parts.size() >= 1)
+                return root.getChildFile (parts[0]);
+        }
+        return track.getParentDirectory();
+    }
+
+    juce::Array<juce::File> mountRoots()
+    {
+        juce::Array<juce::File> roots { juce::File ("/Volumes") };
+        const auto user = juce::SystemStats::getLogonName();
+        if (user.isNotEmpty() && ! user.containsChar ('/') && user != "." && user != "..")
+        {
+            roots.add (juce::File ("/media").getChildFile (user));
+            roots.add (juce::File ("/run/media").getChildFile (user));
+        }
+        roots.add (juce::File ("/mnt"));
+        return roots;
+    }
+}
+
+Library::ImportSummary Library::mergeImport (const ImportResult& result)
+{
+    ImportSummary summary;
+    summary.missing = result.missing;
+
+    std::vector<ImportTrack> present;
+    for (const auto& raw : result.tracks)
+        if (isTrackFile (raw.path))
+            present.push_back (sanitised (raw));
+
+    {
+        auto& overlay = pending();
+        const std::lock_guard<std::mutex> hold (overlay.lock);
+        overlay.load();
+        for (const auto& t : present)
+        {
+            ++summary.tracks;
+            for (double h : t.hot)
+                summary.hotCues += isPosition (h) ? 1 : 0;
+            summary.grids += hasGrid (t) ? 1 : 0;
+
+            auto& userTags = tags[t.path.getFullPathName()];
+            bool tagged = false;
+            if (userTags.colour == 0 && t.colour > 0)
+            {
+                userTags.colour = t.colour;
+                tagged = true;
+            }
+            if (userTags.note.isEmpty() && t.comment.isNotEmpty())
+            {
+                userTags.note = t.comment.substring (0, kMaxNoteLength);
+                tagged = true;
+            }
+            summary.tagged += tagged ? 1 : 0;
+
+            overlay.tracks[t.path.getFullPathName()] = t;
+            mergeIntoCache (t);
+        }
+        overlay.save();
+    }
+
+    for (auto& entry : entries)
+    {
+        const auto t = tagsFor (entry.file);
+        entry.colour = t.colour;
+        entry.energy = t.energy;
+        entry.moods = t.moods;
+        entry.note = t.note;
+        entry.userGenre = t.genre;
+    }
+
+    // The last imported track with a grid wins, whatever the letter case.
+    std::unordered_map<juce::String, double> gridTempo;
+    for (const auto& t : present)
+        if (hasGrid (t))
+            gridTempo[t.path.getFullPathName().toLowerCase()] = t.bpm;
+    if (! gridTempo.empty())
+        for (auto& entry : entries)
+            if (const auto found = gridTempo.find (entry.file.getFullPathName().toLowerCase()); found != gridTempo.end())
+                entry.bpm = found->second;
+
+    saveTags();
+
+    for (const auto& playlist : result.crates)
+    {
+        if (playlist.paths.isEmpty())
+            continue;
+        Crate* target = nullptr;
+        for (auto& crate : crates)
+            if (crate.name == playlist.name)
+                target = &crate;
+        if (target == nullptr)
+        {
+            crates.push_back ({ playlist.name, {} });
+            target = &crates.back();
+        }
+        for (const auto& path : playlist.paths)
+            if (juce::File::isAbsolutePath (path) && isTrackFile (juce::File (path)))
+                target->files.addIfNotAlreadyThere (path);
+        ++summary.crates;
+    }
+    saveCrates();
+
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto roots = mountRoots();
+    juce::StringArray chosen;
+    for (const auto& t : present)
+    {
+        auto inside = [&t] (const juce::String& folder) { return t.path.isAChildOf (juce::File (folder)); };
+        if (std::any_of (folders.begin(), folders.end(), inside) || std::any_of (chosen.begin(), chosen.end(), inside))
+            continue;
+        const auto candidate = candidateFolder (t.path, home, roots);
+        if (mayBeLibraryFolder (candidate))
+            chosen.addIfNotAlreadyThere (candidate.getFullPathName());
+    }
+    if (! chosen.isEmpty())
+    {
+        summary.newFolders = chosen;
+        auto all = folders;
+        all.addArray (chosen);
+        setFolders (all);
+    }
+
+    if (onChange)
+        onChange();
+    return summary;
+}
+
+} // namespace corandel

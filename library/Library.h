@@ -1,0 +1,208 @@
+#pragma once
+
+#include "intake/Track.h"
+#include "library/ImportRecords.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace corandel
+{
+
+// A file's user tags. Never written into the audio file.
+struct Tags
+{
+    int colour = 0;          // 0 none, RED, AMBER, YELLOW, GREEN, BLUE, VIOLET, ROSE, WHITE
+    int energy = 0;          // 0..5, 0 = none
+    juce::StringArray moods;
+    juce::String note;
+    juce::String genre;
+
+    bool isDefault() const;
+};
+
+// A user's list of tracks; a path may occur more than once.
+struct Crate
+{
+    juce::String name;
+    juce::StringArray files;
+};
+
+// One library row.
+struct Entry
+{
+    juce::File file;
+    juce::String title;
+    juce::String artist;
+    juce::String key;
+    juce::String camelot;
+    juce::String album;
+    juce::String year;
+    juce::String label;
+    juce::String genre;
+    double seconds = 0;
+    double bpm = 0;
+    bool analysed = false;
+    bool played = false;
+    bool hasArt = false;
+    int colour = 0;
+    int energy = 0;
+    juce::StringArray moods;
+    juce::String note;
+    juce::String userGenre;
+};
+
+// The music library. Its lists belong to the message thread; workers work
+// on copies and hand results back through callAsync, guarded by `alive`.
+class Library
+{
+public:
+    class Scanner;
+    class Analyser;
+
+    using LoadCallback = std::function<void (std::shared_ptr<const Track> track,
+                                             TrackMemory memory,
+                                             juce::String error)>;
+
+    struct ImportSummary
+    {
+        int tracks = 0;
+        int missing = 0;
+        int hotCues = 0;
+        int grids = 0;
+        int crates = 0;
+        int tagged = 0;
+        juce::StringArray newFolders;
+    };
+
+    Library();
+    ~Library();
+
+    // Folders on disk (not created here).
+    static juce::File cacheFolder();
+    static juce::File libraryFolder();
+    static juce::StringArray defaultFolders();
+
+    void setFolders (const juce::StringArray& list);
+
+    // Tags, moods and crates.
+    Tags tagsFor (const juce::File& file) const;
+    void setTags (const juce::File& file, const Tags& t);
+    void removeCrate (int index);
+    void removeFromCrate (int index, const juce::File& file);
+    void saveTags() const;
+    void saveCrates() const;
+    juce::StringArray genres() const;
+    juce::StringArray moods();
+    void addMood (const juce::String& mood);
+
+    // Scanning.
+    static std::vector<Entry> scanFolders (const juce::StringArray& folders,
+                                           std::function<bool()> stop);
+    // As above; folders that could not be read are named in `problems`.
+    static std::vector<Entry> scanFolders (const juce::StringArray& folders,
+                                           std::function<bool()> stop,
+                                           juce::StringArray& problems);
+    static bool isAudio (const juce::File& file);
+    void scanned (std::vector<Entry> list);
+    void scanned (std::vector<Entry> list, juce::StringArray problems);
+    // Scans `folders` and analyses every new file on the calling thread
+    // (the snapshot tool, which runs no message loop meanwhile).
+    void scanNow();
+
+    // Analysis results.
+    void analysedOne (const juce::File& file, const Analysis& analysis, double seconds);
+
+    // File information and cover art.
+    static void readFileInfo (const juce::File& file, Entry& entry);
+    static juce::File artFile (const juce::File& file);
+
+    // Analysis cache.
+    static bool readCache (const juce::File& file, Analysis& analysis, TrackMemory& memory,
+                           double& seconds, juce::String& title, juce::String& artist,
+                           bool withWave);
+    static void writeCache (const juce::File& file, const Analysis& analysis,
+                            const TrackMemory& memory, double seconds,
+                            const juce::String& title, const juce::String& artist);
+    static void writeMemory (const juce::File& file, const TrackMemory& memory);
+    static void writeGrid (const juce::File& file, double bpm, double firstBeat);
+
+    // Import overlay.
+    static void applyImported (const juce::File& file, Analysis& analysis, TrackMemory& memory);
+
+    // Merges an importer's result (one without error) into the library.
+    ImportSummary mergeImport (const ImportResult& result);
+
+    // Loads a track for a deck or the preview on the loader pool.
+    void load (const juce::File& file, LoadCallback callback);
+
+    std::function<void()> onChange;
+    std::atomic<bool> closing { false };
+    juce::StringArray folders;
+    std::vector<Entry> entries;
+    std::map<juce::String, Tags> tags;
+    juce::StringArray customMoods;
+    std::vector<Crate> crates;
+    std::atomic<bool> scanning { false };
+    std::atomic<int> toAnalyse { 0 };
+    // Held by pointer: a pool whose jobs outlive the shutdown wait is left
+    // to finish on its own rather than having its threads killed.
+    std::unique_ptr<juce::ThreadPool> loader;
+    std::unique_ptr<Scanner> scanner;
+    std::unique_ptr<Analyser> analyser;
+    std::shared_ptr<std::atomic<bool>> alive;
+
+    // Why the last scan could not read some folders (and refused folders),
+    // one line each, for the browser's status line.
+    juce::StringArray scanProblems;
+
+private:
+    void readTagsFile();
+    void readCratesFile();
+    void stopScanner (int waitMs);
+    void queueForAnalysis (const std::vector<Entry>& list);
+
+    juce::StringArray refusedFolders;
+    std::vector<std::unique_ptr<Scanner>> strayScanners;
+
+    JUCE_DECLARE_NON_COPYABLE (Library)
+};
+
+// The worker threads. They reach the library only through closures posted
+// to the message thread, so a thread that outlives its stop wait (left
+// running rather than killed) never touches a destroyed library.
+class Library::Scanner : public juce::Thread
+{
+public:
+    Scanner (Library& owner, juce::StringArray foldersToWalk, std::shared_ptr<std::atomic<bool>> aliveFlag);
+    ~Scanner() override;
+    void run() override;
+
+    Library& library;
+    juce::StringArray folders;
+    std::shared_ptr<std::atomic<bool>> alive;
+};
+
+class Library::Analyser : public juce::Thread
+{
+public:
+    Analyser (Library& owner, std::shared_ptr<std::atomic<bool>> aliveFlag);
+    ~Analyser() override;
+    void run() override;
+
+    Library& library;
+    juce::Array<juce::File> queue;
+    juce::CriticalSection lock;
+    std::shared_ptr<std::atomic<bool>> alive;
+    // The analysis's cancel flag. The thread's own, not the library's
+    // `closing`, so that it stays valid if the thread outlives the library.
+    std::atomic<bool> cancel { false };
+};
+
+} // namespace corandel

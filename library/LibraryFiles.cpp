@@ -1,0 +1,283 @@
+#include "library/LibraryFiles.h"
+
+#include "library/Library.h"
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corandel::libfiles
+{
+namespace
+{
+    // Nesting depth of a JSON text, counted outside strings.
+    int nestingDepth (const std::string& text)
+    {
+        int depth = 0, deepest = 0;
+        bool inString = false, escaped = false;
+        for (char c : text)
+        {
+            if (inString)
+            {
+                if (escaped)          escaped = false;
+                else if (c == '\\')   escaped = true;
+                else if (c == '"')    inString = false;
+                continue;
+            }
+            if (c == '"')                  inString = true;
+            else if (c == '{' || c == '[') deepest = std::max (deepest, ++depth);
+            else if (c == '}' || c == ']') depth = std::max (0, depth - 1);
+        }
+        return deepest;
+    }
+
+    // A place where the text may be cut and closed again to form valid JSON.
+    struct Cut
+    {
+        size_t end = 0;
+        std::string closers;
+    };
+
+    std::string closersFor (const std::vector<char>& open)
+    {
+        std::string closers;
+        for (auto it = open.rbegin(); it != open.rend(); ++it)
+            closers += (*it == '{' ? '}' : ']');
+        return closers;
+    }
+
+    // The last few cut points of a text: after each closed container and
+    // after each string inside an array.
+    std::vector<Cut> lastCuts (const std::string& text, size_t keep)
+    {
+        std::vector<Cut> cuts;
+        std::vector<char> open;
+        bool inString = false, escaped = false;
+        auto addCut = [&] (size_t end)
+        {
+            if (cuts.size() == keep)
+                cuts.erase (cuts.begin());
+            cuts.push_back ({ end, closersFor (open) });
+        };
+
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            const char c = text[i];
+            if (inString)
+            {
+                if (escaped)          escaped = false;
+                else if (c == '\\')   escaped = true;
+                else if (c == '"')
+                {
+                    inString = false;
+                    if (! open.empty() && open.back() == '[')
+                        addCut (i + 1);
+                }
+                continue;
+            }
+            if (c == '"')
+                inString = true;
+            else if (c == '{' || c == '[')
+            {
+                open.push_back (c);
+                if ((int) open.size() > kMaxJsonDepth)
+                    break;
+            }
+            else if (c == '}' || c == ']')
+            {
+                if (open.empty())
+                    break;
+                open.pop_back();
+                addCut (i + 1);
+            }
+        }
+        return cuts;
+    }
+
+    juce::String timeStamp()
+    {
+        return juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+    }
+}
+
+juce::String cacheKey (const juce::File& file)
+{
+    juce::String size ("0"), time ("0");
+    if (file.getFullPathName().isNotEmpty() && file.exists())
+    {
+        size = juce::String (file.getSize());
+        time = juce::String (file.getLastModificationTime().toMilliseconds());
+    }
+    const auto text = file.getFullPathName() + "|" + size + "|" + time;
+    return juce::String::toHexString (text.hashCode64());
+}
+
+juce::File cacheJson (const juce::File& file)  { return Library::cacheFolder().getChildFile (cacheKey (file) + ".json"); }
+juce::File cacheWave (const juce::File& file)  { return Library::cacheFolder().getChildFile (cacheKey (file) + ".wave"); }
+juce::File cacheInfo (const juce::File& file)  { return Library::cacheFolder().getChildFile (cacheKey (file) + ".info"); }
+
+bool replaceWhole (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write,
+                  Durability durability)
+{
+    if (target.getFullPathName().isEmpty() || target.isDirectory())
+        return false;
+    if (! target.getParentDirectory().createDirectory().wasOk())
+        return false;
+
+    juce::MemoryOutputStream bytes;
+    if (! write (bytes))
+        return false;
+
+    // A hidden, uniquely named sibling, so the rename stays on one file system.
+    auto pattern = target.getSiblingFile ("." + target.getFileName() + ".XXXXXX").getFullPathName().toStdString();
+    const int fd = ::mkstemp (pattern.data());
+    if (fd < 0)
+        return false;
+
+    bool written = true;
+    const auto* data = static_cast<const char*> (bytes.getData());
+    size_t left = bytes.getDataSize();
+    while (written && left > 0)
+    {
+        const auto n = ::write (fd, data, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        if (written)
+        {
+            data += n;
+            left -= (size_t) n;
+        }
+    }
+    if (written && durability == Durability::synced)
+        written = ::fsync (fd) == 0;
+    written = (::close (fd) == 0) && written;
+    written = written && ::chmod (pattern.c_str(), 0644) == 0
+              && ::rename (pattern.c_str(), target.getFullPathName().toRawUTF8()) == 0;
+    if (! written)
+        ::unlink (pattern.c_str());
+    return written;
+}
+
+bool replaceWithBytes (const juce::File& target, const void* data, size_t size, Durability durability)
+{
+    return replaceWhole (target, [&] (juce::OutputStream& out)
+    {
+        return size == 0 || out.write (data, size);
+    }, durability);
+}
+
+bool replaceWithJson (const juce::File& target, const juce::var& value, Durability durability)
+{
+    const auto text = juce::JSON::toString (value, false);
+    return replaceWhole (target, [&] (juce::OutputStream& out)
+    {
+        // JUCE's writer puts its newLine (CR LF) between lines and escapes
+        // line breaks inside strings, so the text goes out as it is.
+        return out.writeText (text, false, false, nullptr);
+    }, durability);
+}
+
+juce::String readText (const juce::File& file, juce::int64 limit)
+{
+    if (! file.existsAsFile() || file.getSize() > limit)
+        return {};
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return {};
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock (bytes, limit);
+    return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+}
+
+juce::var parseJson (const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    if (nestingDepth (utf8) > kMaxJsonDepth)
+        return {};
+    return juce::JSON::parse (text);
+}
+
+juce::var parseJsonLenient (const juce::String& text, bool& intact)
+{
+    intact = false;
+    const auto utf8 = text.toStdString();
+    if (nestingDepth (utf8) <= kMaxJsonDepth)
+    {
+        auto whole = juce::JSON::parse (text);
+        if (! whole.isVoid())
+        {
+            intact = true;
+            return whole;
+        }
+    }
+
+    auto cuts = lastCuts (utf8, 32);
+    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it)
+    {
+        auto repaired = utf8.substr (0, it->end) + it->closers;
+        auto value = juce::JSON::parse (juce::String::fromUTF8 (repaired.data(), (int) repaired.size()));
+        if (! value.isVoid())
+            return value;
+    }
+    return {};
+}
+
+void keepDamagedCopy (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() == 0)
+        return;
+    auto copy = file.getSiblingFile (file.getFileName() + ".damaged-" + timeStamp());
+    copy = copy.getNonexistentSibling (false);
+    file.copyFileTo (copy);
+}
+
+std::mutex& cacheLockFor (const juce::File& file)
+{
+    static std::array<std::mutex, 64> locks;
+    const auto hash = (juce::uint64) file.getFullPathName().hashCode64();
+    return locks[(size_t) (hash % locks.size())];
+}
+
+bool sameMemory (const TrackMemory& a, const TrackMemory& b)
+{
+    if (a.cue != b.cue)
+        return false;
+    for (int i = 0; i < 8; ++i)
+        if (a.hot[i] != b.hot[i])
+            return false;
+    return true;
+}
+
+TrackMemory memoryFromVar (const juce::var& value)
+{
+    TrackMemory memory;
+    if (! value.isObject())
+        return memory;
+    const auto cue = (double) value.getProperty ("cue", 0.0);
+    memory.cue = std::isfinite (cue) ? cue : 0.0;
+    if (const auto* hot = value.getProperty ("hot", {}).getArray())
+    {
+        for (int i = 0; i < juce::jmin (8, hot->size()); ++i)
+        {
+            const auto h = (double) hot->getReference (i);
+            memory.hot[i] = std::isfinite (h) ? h : -1.0;
+        }
+    }
+    return memory;
+}
+
+std::optional<TrackMemory> storedMemory (const juce::File& file)
+{
+    const auto root = parseJson (readText (cacheJson (file), kMaxCacheJson));
+    if (! root.isObject())
+        return std::nullopt;
+    return memoryFromVar (root.getProperty ("memory", {}));
+}
+
+} // namespace corandel::libfiles

@@ -1,0 +1,235 @@
+// The user's tags, moods and crates, and their two files in the library
+// folder ("tags.json" and "crates.json").
+
+#include "library/Library.h"
+#include "library/LibraryFiles.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace corandel
+{
+using namespace libfiles;
+
+namespace
+{
+    const juce::StringArray kMoods { "DARK", "DEEP", "WARM", "HYPNOTIC", "RAW", "DREAMY",
+                                     "TRIBAL", "BROKEN", "MELANCHOLY", "EUPHORIC", "SLOW BURN",
+                                     "PEAK", "OPENER", "CLOSER", "VOCAL", "TOOL" };
+
+    juce::File tagsFile()    { return Library::libraryFolder().getChildFile ("tags.json"); }
+    juce::File cratesFile()  { return Library::libraryFolder().getChildFile ("crates.json"); }
+
+    int clampedInt (const juce::var& value, int low, int high)
+    {
+        const auto d = (double) value;
+        if (! std::isfinite (d))
+            return low;
+        return (int) juce::jlimit ((double) low, (double) high, std::trunc (d));
+    }
+
+    juce::StringArray textsOf (const juce::var& value)
+    {
+        juce::StringArray texts;
+        if (const auto* array = value.getArray())
+            for (const auto& item : *array)
+                texts.add (item.toString());
+        return texts;
+    }
+
+    juce::var arrayOf (const juce::StringArray& texts)
+    {
+        juce::Array<juce::var> array;
+        for (const auto& text : texts)
+            array.add (text);
+        return array;
+    }
+
+    Tags tagsFromVar (const juce::var& value)
+    {
+        Tags t;
+        if (value.getDynamicObject() == nullptr)
+            return t;
+        t.colour = clampedInt (value.getProperty ("colour", 0), 0, 8);
+        t.energy = clampedInt (value.getProperty ("energy", 0), 0, 5);
+        t.moods = textsOf (value.getProperty ("moods", {}));
+        t.note = value.getProperty ("note", {}).toString();
+        t.genre = value.getProperty ("genre", {}).toString();
+        return t;
+    }
+
+    juce::var tagsToVar (const Tags& t)
+    {
+        auto* object = new juce::DynamicObject();
+        if (t.colour != 0)          object->setProperty ("colour", t.colour);
+        if (t.energy != 0)          object->setProperty ("energy", t.energy);
+        if (! t.moods.isEmpty())    object->setProperty ("moods", arrayOf (t.moods));
+        if (t.note.isNotEmpty())    object->setProperty ("note", t.note);
+        if (t.genre.isNotEmpty())   object->setProperty ("genre", t.genre);
+        return juce::var (object);
+    }
+
+    // A user's file read as far as it is valid; a damaged one is copied aside
+    // first, since the next save replaces it with what could be read.
+    juce::var readUserFile (const juce::File& file)
+    {
+        if (! file.existsAsFile())
+            return {};
+        if (file.getSize() > kMaxListFile)
+        {
+            keepDamagedCopy (file);
+            return {};
+        }
+        bool intact = false;
+        auto value = parseJsonLenient (readText (file, kMaxListFile), intact);
+        if (! intact)
+            keepDamagedCopy (file);
+        return value;
+    }
+}
+
+bool Tags::isDefault() const
+{
+    return colour == 0 && energy == 0 && moods.isEmpty() && note.isEmpty() && genre.isEmpty();
+}
+
+void Library::readTagsFile()
+{
+    const auto root = readUserFile (tagsFile());
+    if (auto* tracks = root.getProperty ("tracks", {}).getDynamicObject())
+        for (const auto& property : tracks->getProperties())
+            tags[property.name.toString()] = tagsFromVar (property.value);
+    for (const auto& mood : textsOf (root.getProperty ("moods", {})))
+        customMoods.addIfNotAlreadyThere (mood);
+}
+
+void Library::readCratesFile()
+{
+    const auto root = readUserFile (cratesFile());
+    const auto* array = root.getArray();
+    if (array == nullptr)
+        return;
+    for (const auto& item : *array)
+    {
+        Crate crate;
+        crate.name = item.getDynamicObject() != nullptr && item.hasProperty ("name")
+                         ? item.getProperty ("name", {}).toString()
+                         : juce::String ("CRATE");
+        crate.files = textsOf (item.getProperty ("files", {}));
+        crates.push_back (std::move (crate));
+    }
+}
+
+void Library::saveTags() const
+{
+    auto* tracks = new juce::DynamicObject();
+    for (const auto& [path, t] : tags)
+        if (path.isNotEmpty() && ! t.isDefault())
+            tracks->setProperty (path, tagsToVar (t));
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("tracks", juce::var (tracks));
+    root->setProperty ("moods", arrayOf (customMoods));
+    replaceWithJson (tagsFile(), juce::var (root));
+}
+
+void Library::saveCrates() const
+{
+    juce::Array<juce::var> array;
+    for (const auto& crate : crates)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("name", crate.name);
+        object->setProperty ("files", arrayOf (crate.files));
+        array.add (juce::var (object));
+    }
+    replaceWithJson (cratesFile(), array);
+}
+
+Tags Library::tagsFor (const juce::File& file) const
+{
+    const auto found = tags.find (file.getFullPathName());
+    return found != tags.end() ? found->second : Tags {};
+}
+
+void Library::setTags (const juce::File& file, const Tags& t)
+{
+    tags[file.getFullPathName()] = t;
+    for (const auto& mood : t.moods)
+        if (! kMoods.contains (mood, false))
+            customMoods.addIfNotAlreadyThere (mood, false);
+
+    const auto path = file.getFullPathName();
+    for (auto& entry : entries)
+    {
+        if (! entry.file.getFullPathName().equalsIgnoreCase (path))
+            continue;
+        entry.colour = t.colour;
+        entry.energy = t.energy;
+        entry.moods = t.moods;
+        entry.note = t.note;
+        entry.userGenre = t.genre;
+    }
+    saveTags();
+    if (onChange)
+        onChange();
+}
+
+void Library::removeCrate (int index)
+{
+    if (index < 0 || index >= (int) crates.size())
+        return;
+    crates.erase (crates.begin() + index);
+    saveCrates();
+    if (onChange)
+        onChange();
+}
+
+void Library::removeFromCrate (int index, const juce::File& file)
+{
+    if (index < 0 || index >= (int) crates.size())
+        return;
+    auto& files = crates[(size_t) index].files;
+    const auto path = file.getFullPathName();
+    for (int i = files.size(); --i >= 0;)
+        if (files[i] == path)
+            files.remove (i);
+    saveCrates();
+    if (onChange)
+        onChange();
+}
+
+juce::StringArray Library::genres() const
+{
+    std::map<juce::String, int> counts;
+    for (const auto& entry : entries)
+    {
+        const auto& genre = entry.userGenre.isNotEmpty() ? entry.userGenre : entry.genre;
+        if (genre.isNotEmpty())
+            ++counts[genre];
+    }
+    std::vector<std::pair<juce::String, int>> ranked (counts.begin(), counts.end());
+    std::stable_sort (ranked.begin(), ranked.end(),
+                      [] (const auto& a, const auto& b) { return a.second > b.second; });
+    juce::StringArray result;
+    for (const auto& [genre, count] : ranked)
+        result.add (genre);
+    return result;
+}
+
+juce::StringArray Library::moods()
+{
+    auto all = kMoods;
+    for (const auto& mood : customMoods)
+        all.addIfNotAlreadyThere (mood, false);
+    return all;
+}
+
+void Library::addMood (const juce::String& mood)
+{
+    if (mood.isEmpty() || kMoods.contains (mood, false))
+        return;
+    customMoods.addIfNotAlreadyThere (mood, false);
+    saveTags();
+}
+
+} // namespace corandel

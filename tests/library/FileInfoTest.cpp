@@ -1,0 +1,182 @@
+#include "LibraryTestSupport.h"
+
+#include "library/LibraryFiles.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+using namespace corandel;
+using namespace corandel::test;
+
+namespace
+{
+// An ID3v2.3 tag of text frames, then some bytes standing for audio.
+juce::MemoryBlock id3File (std::initializer_list<std::pair<const char*, const char*>> frames)
+{
+    juce::MemoryOutputStream body;
+    for (const auto& [id, text] : frames)
+    {
+        const auto length = (juce::uint32) std::strlen (text) + 1;
+        body.write (id, 4);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            body.writeByte ((char) ((length >> shift) & 0xff));
+        body.writeShort (0);
+        body.writeByte (0);   // ISO-8859-1
+        body.write (text, length - 1);
+    }
+    juce::MemoryOutputStream out;
+    out.write ("ID3\x03\x00\x00", 6);
+    const auto size = (juce::uint32) body.getDataSize();
+    for (int shift = 21; shift >= 0; shift -= 7)
+        out.writeByte ((char) ((size >> shift) & 0x7f));
+    out.write (body.getData(), body.getDataSize());
+    for (int i = 0; i < 256; ++i)
+        out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+void writeCover (const juce::File& file, int width, int height)
+{
+    juce::Image image (juce::Image::RGB, width, height, true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colours::black);
+    // A white band marks the centre square, so the crop can be checked.
+    const int side = std::min (width, height);
+    g.setColour (juce::Colours::white);
+    g.fillRect ((width - side) / 2, (height - side) / 2, side, side);
+    juce::PNGImageFormat png;
+    juce::MemoryOutputStream out;
+    png.writeImageToStream (image, out);
+    file.replaceWithData (out.getData(), out.getDataSize());
+}
+
+struct FileInfoTest : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    TempSupport support;
+
+    Entry infoFor (const juce::File& file, const juce::String& title = "Kept", const juce::String& artist = "Kept")
+    {
+        Entry e;
+        e.file = file;
+        e.title = title;
+        e.artist = artist;
+        Library::readFileInfo (file, e);
+        return e;
+    }
+};
+}
+
+TEST_F (FileInfoTest, TagsFillTheRowAndAreCached)
+{
+    const auto file = support.music.getChildFile ("tagged.mp3");
+    const auto bytes = id3File ({ { "TALB", "Night Drive" }, { "TYER", "2019" }, { "TCON", "Techno" }, { "TPUB", "Label" } });
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+
+    const auto e = infoFor (file);
+    EXPECT_EQ (e.title, "Kept") << "no title tag keeps the title";
+    EXPECT_EQ (e.album, "Night Drive");
+    EXPECT_EQ (e.year, "2019");
+    EXPECT_EQ (e.genre, "Techno");
+    EXPECT_EQ (e.label, "Label");
+    EXPECT_FALSE (e.hasArt);
+
+    const auto info = libfiles::parseJson (libfiles::cacheInfo (file).loadFileAsString());
+    EXPECT_EQ ((int) info["v"], 2);
+    EXPECT_EQ (info["album"].toString(), "Night Drive");
+
+    // A current cache is used as it stands, without opening the audio file.
+    auto* object = info.getDynamicObject();
+    object->setProperty ("album", "From Cache");
+    object->setProperty ("title", "Cached");
+    libfiles::replaceWithJson (libfiles::cacheInfo (file), info);
+    EXPECT_EQ (infoFor (file).album, "From Cache");
+    EXPECT_EQ (infoFor (file).title, "Cached");
+}
+
+TEST_F (FileInfoTest, OldOrBrokenInfoIsRebuilt)
+{
+    const auto file = support.music.getChildFile ("t.mp3");
+    const auto bytes = id3File ({ { "TIT2", "Real" } });
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    Library::cacheFolder().createDirectory();
+    for (const char* stale : { R"({"v": 1, "title": "Old"})", R"({"title": "Old"})", "{\"v\": 2", "[]" })
+    {
+        libfiles::cacheInfo (file).replaceWithText (stale);
+        EXPECT_EQ (infoFor (file).title, "Real") << stale;
+    }
+}
+
+TEST_F (FileInfoTest, NoTagsGiveEmptyTexts)
+{
+    const auto file = support.music.getChildFile ("bare.wav");
+    makeSparse (file, 1000);
+    const auto e = infoFor (file, "Name", "Who");
+    EXPECT_EQ (e.title, "Name");
+    EXPECT_EQ (e.artist, "Who");
+    EXPECT_TRUE (e.album.isEmpty());
+    EXPECT_TRUE (e.genre.isEmpty());
+    EXPECT_TRUE (libfiles::cacheInfo (file).existsAsFile());
+}
+
+TEST_F (FileInfoTest, CoverIsCutToItsCentreSquareAndShrunk)
+{
+    struct Case { int width, height, side; };
+    const Case cases[] = { { 1000, 600, 220 }, { 180, 300, 180 } };
+    for (const auto& c : cases)
+    {
+        const auto folder = support.music.getChildFile (juce::String (c.width) + "x" + juce::String (c.height));
+        const auto file = folder.getChildFile ("track.wav");
+        makeSparse (file, 1000);
+        writeCover (folder.getChildFile ("cover.png"), c.width, c.height);
+
+        const auto e = infoFor (file);
+        ASSERT_TRUE (e.hasArt);
+        const auto art = juce::ImageFileFormat::loadFrom (Library::artFile (file));
+        ASSERT_TRUE (art.isValid());
+        EXPECT_EQ (art.getWidth(), c.side);
+        EXPECT_EQ (art.getHeight(), c.side);
+        // Only the white centre square was kept: every corner is light.
+        EXPECT_GT (art.getPixelAt (1, 1).getBrightness(), 0.8f);
+        EXPECT_GT (art.getPixelAt (c.side - 2, c.side - 2).getBrightness(), 0.8f);
+
+        // hasArt follows the cached flag even when the art file went.
+        Library::artFile (file).deleteFile();
+        EXPECT_TRUE (infoFor (file).hasArt);
+    }
+}
+
+TEST_F (FileInfoTest, BadPicturesGiveNoArt)
+{
+    // A PNG header declaring 100000 x 100000 pixels, bytes that are no
+    // picture, and a truncated JPEG.
+    juce::MemoryOutputStream huge;
+    huge.write ("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (juce::uint32 v : { 100000u, 100000u })
+        huge.writeIntBigEndian ((int) v);
+    huge.write ("\x08\x06\0\0\0", 5);
+    const juce::MemoryBlock pictures[] = {
+        huge.getMemoryBlock(),
+        juce::MemoryBlock ("not a picture at all", 20),
+        juce::MemoryBlock ("\xff\xd8\xff\xe0\x00\x10JFIF", 10),
+    };
+    int n = 0;
+    for (const auto& picture : pictures)
+    {
+        const auto folder = support.music.getChildFile ("bad" + juce::String (n++));
+        const auto file = folder.getChildFile ("track.wav");
+        makeSparse (file, 1000);
+        folder.getChildFile ("cover.png").replaceWithData (picture.getData(), picture.getSize());
+        EXPECT_FALSE (infoFor (file).hasArt) << n;
+    }
+}
+
+TEST_F (FileInfoTest, ScannedRowsCarryTheCoverFlag)
+{
+    const auto file = support.music.getChildFile ("Art/Covered.wav");
+    makeSparse (file, kTrackBytes);
+    writeCover (file.getSiblingFile ("folder.png"), 400, 400);
+    const auto rows = Library::scanFolders ({ support.music.getFullPathName() }, [] { return false; });
+    ASSERT_EQ (rows.size(), 1u);
+    EXPECT_TRUE (rows[0].hasArt);
+    EXPECT_TRUE (Library::artFile (file).existsAsFile());
+}

@@ -1,0 +1,240 @@
+#include "LibraryTestSupport.h"
+
+using namespace corandel;
+using namespace corandel::test;
+
+namespace
+{
+struct UserTagsTest : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    TempSupport support;
+
+    static juce::File tagsFile()    { return Library::libraryFolder().getChildFile ("tags.json"); }
+    static juce::File cratesFile()  { return Library::libraryFolder().getChildFile ("crates.json"); }
+
+    static void writeLibraryFile (const juce::File& file, const juce::String& text)
+    {
+        Library::libraryFolder().createDirectory();
+        file.replaceWithText (text);
+    }
+
+    static int damagedCopies()
+    {
+        return Library::libraryFolder().getNumberOfChildFiles (juce::File::findFiles, "*.damaged-*");
+    }
+};
+}
+
+TEST_F (UserTagsTest, TagsAndCratesSurviveARestart)
+{
+    const juce::File file ("/music/House - One.mp3");
+    {
+        Library library;
+        Tags t;
+        t.colour = 5;
+        t.energy = 4;
+        t.moods = { "DEEP", juce::CharPointer_UTF8 ("SP\xc3\x84T") };
+        t.note = "peak-time opener";
+        t.genre = "House";
+        library.setTags (file, t);
+        library.crates.push_back ({ "WARM UP", { file.getFullPathName(), "/music/b.mp3" } });
+        library.saveCrates();
+    }
+    Library again;
+    const auto t = again.tagsFor (file);
+    EXPECT_EQ (t.colour, 5);
+    EXPECT_EQ (t.energy, 4);
+    EXPECT_EQ (t.moods, (juce::StringArray { "DEEP", juce::CharPointer_UTF8 ("SP\xc3\x84T") }));
+    EXPECT_EQ (t.note, "peak-time opener");
+    EXPECT_EQ (t.genre, "House");
+    EXPECT_EQ (again.customMoods, juce::StringArray { juce::CharPointer_UTF8 ("SP\xc3\x84T") });
+    ASSERT_EQ (again.crates.size(), 1u);
+    EXPECT_EQ (again.crates[0].name, "WARM UP");
+    EXPECT_EQ (again.crates[0].files.size(), 2);
+    EXPECT_TRUE (tagsFile().loadFileAsString().contains ("\r\n"));
+}
+
+TEST_F (UserTagsTest, DefaultTagsStayInMemoryButLeaveTheFile)
+{
+    const juce::File file ("/music/a.mp3");
+    {
+        Library library;
+        library.setTags (file, {});
+        EXPECT_EQ (library.tags.count (file.getFullPathName()), 1u);
+        EXPECT_FALSE (tagsFile().loadFileAsString().contains ("a.mp3"));
+    }
+    Library again;
+    EXPECT_TRUE (again.tagsFor (file).isDefault());
+}
+
+TEST_F (UserTagsTest, TagLookupIsExactButRowsMatchIgnoringCase)
+{
+    Library library;
+    Entry row;
+    row.file = juce::File ("/Music/Track.mp3");
+    Entry other = row;
+    other.file = juce::File ("/music/track.MP3");
+    library.entries = { row, other };
+
+    Tags t;
+    t.colour = 2;
+    t.genre = "Dub";
+    int changes = 0;
+    library.onChange = [&] { ++changes; };
+    library.setTags (juce::File ("/music/track.mp3"), t);
+    EXPECT_EQ (library.entries[0].colour, 2);
+    EXPECT_EQ (library.entries[1].userGenre, "Dub");
+    EXPECT_TRUE (library.tagsFor (juce::File ("/Music/Track.mp3")).isDefault());
+    EXPECT_EQ (changes, 1);
+}
+
+TEST_F (UserTagsTest, FileValuesAreClampedAndWrongTypesDefaulted)
+{
+    writeLibraryFile (tagsFile(), R"({"tracks": {
+        "/a.mp3": {"colour": 12, "energy": -2, "moods": "DARK", "note": 5},
+        "/b.mp3": [1, 2],
+        "/c.mp3": {"colour": 1e999, "energy": 3.9, "moods": ["X", "X"]}
+      }, "moods": ["NEW", "NEW", 7]})");
+    Library library;
+    EXPECT_EQ (library.tagsFor (juce::File ("/a.mp3")).colour, 8);
+    EXPECT_EQ (library.tagsFor (juce::File ("/a.mp3")).energy, 0);
+    EXPECT_TRUE (library.tagsFor (juce::File ("/a.mp3")).moods.isEmpty());
+    EXPECT_EQ (library.tagsFor (juce::File ("/a.mp3")).note, "5");
+    EXPECT_EQ (library.tags.count ("/b.mp3"), 1u);
+    EXPECT_TRUE (library.tagsFor (juce::File ("/b.mp3")).isDefault());
+    EXPECT_EQ (library.tagsFor (juce::File ("/c.mp3")).colour, 0);
+    EXPECT_EQ (library.tagsFor (juce::File ("/c.mp3")).energy, 3);
+    EXPECT_EQ (library.tagsFor (juce::File ("/c.mp3")).moods.size(), 2);
+    EXPECT_EQ (library.customMoods, (juce::StringArray { "NEW", "7" }));
+    EXPECT_EQ (damagedCopies(), 0);
+}
+
+TEST_F (UserTagsTest, CratesFileShapes)
+{
+    writeLibraryFile (cratesFile(), R"([{"files": []}, 5, {"name": "SET", "files": ["/a", "/a", 3]}, {"name": "X", "files": {}}])");
+    Library library;
+    ASSERT_EQ (library.crates.size(), 4u);
+    EXPECT_EQ (library.crates[0].name, "CRATE");
+    EXPECT_EQ (library.crates[1].name, "CRATE");
+    EXPECT_TRUE (library.crates[1].files.isEmpty());
+    EXPECT_EQ (library.crates[2].files, (juce::StringArray { "/a", "/a", "3" }));
+    EXPECT_TRUE (library.crates[3].files.isEmpty());
+
+    writeLibraryFile (cratesFile(), R"({"name": "not an array"})");
+    Library other;
+    EXPECT_TRUE (other.crates.empty());
+}
+
+TEST_F (UserTagsTest, DamagedFilesAreReadAsFarAsValidAndKeptAside)
+{
+    const juce::String tags = R"({"tracks": {"/one.mp3": {"colour": 1}, "/two.mp3": {"colour": 2}, "/three.mp3": {"col)";
+    const juce::String crates = R"([{"name": "A", "files": ["/1", "/2"]}, {"name": "B", "files": ["/3", "/4)";
+    writeLibraryFile (tagsFile(), tags);
+    writeLibraryFile (cratesFile(), crates);
+    {
+        Library library;
+        EXPECT_EQ (library.tagsFor (juce::File ("/one.mp3")).colour, 1);
+        EXPECT_EQ (library.tagsFor (juce::File ("/two.mp3")).colour, 2);
+        ASSERT_EQ (library.crates.size(), 2u);
+        EXPECT_EQ (library.crates[1].name, "B");
+        EXPECT_EQ (library.crates[1].files, juce::StringArray { "/3" });
+        EXPECT_EQ (damagedCopies(), 2);
+
+        // A save now writes what was read; the original text is kept aside.
+        library.setTags (juce::File ("/four.mp3"), Tags { 4 });
+        library.saveCrates();
+    }
+    juce::StringArray kept;
+    for (const auto& f : Library::libraryFolder().findChildFiles (juce::File::findFiles, false, "*.damaged-*"))
+        kept.add (f.loadFileAsString());
+    EXPECT_TRUE (kept.contains (tags));
+    EXPECT_TRUE (kept.contains (crates));
+    Library again;
+    EXPECT_EQ (again.tagsFor (juce::File ("/two.mp3")).colour, 2);
+    EXPECT_EQ (again.tagsFor (juce::File ("/four.mp3")).colour, 4);
+}
+
+TEST_F (UserTagsTest, HostileFilesNeverCrash)
+{
+    const juce::String cases[] = {
+        juce::String::repeatedString ("{\"a\":", 100000),
+        juce::String::repeatedString ("[", 500000),
+        "",
+        "null",
+    };
+    for (const auto& text : cases)
+    {
+        writeLibraryFile (tagsFile(), text);
+        writeLibraryFile (cratesFile(), text);
+        Library library;
+        EXPECT_TRUE (library.tags.empty());
+        EXPECT_TRUE (library.crates.empty());
+    }
+
+    const unsigned char bytes[] = { 0xff, 0xfe, 0x00, 0x7b, 0x22, 0xc3 };
+    Library::libraryFolder().createDirectory();
+    tagsFile().replaceWithData (bytes, sizeof (bytes));
+    Library library;
+    EXPECT_TRUE (library.tags.empty());
+}
+
+TEST_F (UserTagsTest, CrateRemovals)
+{
+    Library library;
+    library.crates = { { "A", { "/x", "/y", "/x" } }, { "B", {} } };
+    int changes = 0;
+    library.onChange = [&] { ++changes; };
+
+    library.removeFromCrate (0, juce::File ("/x"));
+    EXPECT_EQ (library.crates[0].files, juce::StringArray { "/y" });
+    library.removeFromCrate (0, juce::File ("/absent"));
+    library.removeFromCrate (7, juce::File ("/y"));
+    library.removeCrate (-1);
+    library.removeCrate (2);
+    EXPECT_EQ (changes, 2);
+    library.removeCrate (0);
+    ASSERT_EQ (library.crates.size(), 1u);
+    EXPECT_EQ (library.crates[0].name, "B");
+    EXPECT_EQ (changes, 3);
+    Library again;
+    ASSERT_EQ (again.crates.size(), 1u);
+}
+
+TEST_F (UserTagsTest, MoodsBuiltInThenCustom)
+{
+    Library library;
+    Tags t;
+    t.moods = { "DARK", "GRITTY", "dark" };
+    library.setTags (juce::File ("/a.mp3"), t);
+    EXPECT_EQ (library.customMoods, (juce::StringArray { "GRITTY", "dark" }));
+    const auto all = library.moods();
+    ASSERT_EQ (all.size(), 18);
+    EXPECT_EQ (all[0], "DARK");
+    EXPECT_EQ (all[15], "TOOL");
+    EXPECT_EQ (all[16], "GRITTY");
+
+    library.addMood ("");
+    library.addMood ("PEAK");
+    library.addMood ("LATE");
+    library.addMood ("LATE");
+    EXPECT_EQ (library.customMoods, (juce::StringArray { "GRITTY", "dark", "LATE" }));
+    Library again;
+    EXPECT_EQ (again.customMoods, library.customMoods);
+}
+
+TEST_F (UserTagsTest, GenresMostFrequentFirst)
+{
+    Library library;
+    EXPECT_TRUE (library.genres().isEmpty());
+    auto row = [] (const char* user, const char* own)
+    {
+        Entry e;
+        e.userGenre = user;
+        e.genre = own;
+        return e;
+    };
+    library.entries = { row ("Techno", ""), row ("House", "Ambient"), row ("Techno", ""), row ("", "Ambient"),
+                        row ("House", ""), row ("", "") };
+    EXPECT_EQ (library.genres(), (juce::StringArray { "House", "Techno", "Ambient" }));
+}
