@@ -1,0 +1,101 @@
+#pragma once
+
+// Pieces the importers share, and the byte-level readers they are built
+// from. Exposed so that tests and fuzzers reach them without files on disk.
+
+#include "library/ImportRecords.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace corandel::importer::detail
+{
+
+// Largest collection file (XML, NML, "database V2") read whole.
+constexpr juce::int64 kMaxCollectionBytes = 256 * 1024 * 1024;
+// Largest Serato crate file.
+constexpr juce::int64 kMaxCrateBytes = 64 * 1024 * 1024;
+// Deepest element nesting accepted before the (recursive) XML parser runs.
+constexpr int kMaxXmlDepth = 512;
+// Tempi above this are garbage, not music.
+constexpr double kMaxBpm = 1000.0;
+// No track lasts a day; later positions are garbage.
+constexpr double kMaxSeconds = 24.0 * 3600.0;
+
+// A tempo fit for a grid: finite and in (0, kMaxBpm], else 0 (none).
+double saneBpm (double bpm);
+// A position in seconds: finite and at most kMaxSeconds, else -1 (none).
+double sanePosition (double seconds);
+
+// The file of an absolute path ("/..." or "~/..."), or an empty File for
+// anything else. Paths with ".." segments are refused: JUCE folds a ".."
+// above the root into a path relative to the working folder.
+juce::File fileFromPath (const juce::String& path);
+
+// True for an existing regular file. Device files and pipes are refused:
+// opening a pipe blocks until someone writes to it.
+bool isRegularFile (const juce::File& file);
+
+// Loads a whole text file of at most maxBytes. False with `error` set when
+// it cannot be read or is too large.
+bool loadText (const juce::File& file, juce::int64 maxBytes, juce::String& text, juce::String& error);
+
+// Parses a collection XML after checking it is safe to hand to JUCE's
+// recursive parser: no DOCTYPE (its entities expand recursively) and no
+// nesting beyond kMaxXmlDepth. Null when refused or malformed; `tooDeep`
+// tells which.
+std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, bool& tooDeep);
+
+// The first child named `name`, compared ignoring case.
+const juce::XmlElement* firstChild (const juce::XmlElement& parent, const char* name);
+// Whether the element is named `name`, ignoring case.
+bool isNamed (const juce::XmlElement& element, const char* name);
+
+// The leading decimal number of the text (0 when none).
+double leadingDouble (const juce::String& text);
+// The leading integer of the text, as C atoi but saturating (0 when none).
+int leadingInt (const juce::String& text);
+
+// How many tracks name no existing file here (empty, missing or a folder).
+int countMissing (const ImportResult& result);
+
+// Traktor: the file that LOCATION's VOLUME, DIR and FILE name, trying the
+// drive of that name among `drives` when the path alone names no file.
+juce::File traktorFile (const juce::String& volume, const juce::String& dir, const juce::String& file,
+                        const juce::Array<juce::File>& drives);
+
+// ---- Serato ----------------------------------------------------------------
+
+struct SeratoDbTrack
+{
+    juce::String pfil, tbpm, tcom;
+};
+
+// UTF-16 big-endian text of floor(size / 2) code units, ending at a 0 unit.
+juce::String utf16be (const std::uint8_t* data, std::size_t size);
+
+// The "otrk" records of a "database V2" image, in order.
+std::vector<SeratoDbTrack> readSeratoDatabase (const std::uint8_t* data, std::size_t size);
+// The "ptrk" paths of a crate file image, in order.
+juce::StringArray readSeratoCrate (const std::uint8_t* data, std::size_t size);
+
+// The file a stored Serato path names: relative paths hang off the root of
+// the drive holding the "_Serato_" folder (one of `drives`, or "/").
+// Empty when the path is empty or holds "..".
+juce::File seratoPath (const juce::File& seratoFolder, const juce::String& stored,
+                       const juce::Array<juce::File>& drives);
+
+// Reads the Serato frames of one whole ID3v2 tag (header included).
+void readSeratoId3 (const std::uint8_t* tag, std::size_t size, ImportTrack& track);
+// The objects of the two frames.
+void readSeratoBeatGrid (const std::uint8_t* object, std::size_t size, ImportTrack& track);
+void readSeratoMarkers2 (const std::uint8_t* object, std::size_t size, ImportTrack& track);
+
+// Standard Base64 of a text whose length is a multiple of 4; false on a
+// character out of place.
+bool decodeBase64 (const juce::String& text, juce::MemoryBlock& out);
+
+} // namespace corandel::importer::detail

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "library/ImportRecords.h"
+
+#include <juce_core/juce_core.h>
+
+// Readers of other DJ programs' collections. Each blocks until done, keeps no
+// state between calls and only reads: the other program's files are never
+// written. Bad input gives fewer tracks or an error text, never an exception.
+namespace corandel::importer
+{
+
+// A rekordbox collection XML (File > Export Collection in xml format).
+ImportResult rekordboxXml (const juce::File& xml);
+ImportResult rekordboxXmlText (const juce::String& text);
+
+// Traktor's "collection.nml".
+ImportResult traktorNml (const juce::File& nml);
+ImportResult traktorNmlText (const juce::String& text);
+
+// A "_Serato_" folder: its "database V2", the crates in "Subcrates" and the
+// grids and hot cues inside every track's audio file.
+ImportResult serato (const juce::File& seratoFolder);
+
+// Adds the beat grid and hot cues that Serato keeps in an audio file's ID3v2
+// tag (MP3, or the "ID3 " chunk of WAV and AIFF). Other files change nothing.
+void seratoFromFile (const juce::File& audio, ImportTrack& track);
+
+// The file a file:// location names, or an empty File when it gives no
+// absolute path here (a Windows drive letter, a relative path).
+juce::File fromFileUrl (const juce::String& location);
+
+// The tag colour 0..8 nearest to a 24-bit RGB value.
+int tagColourFromRgb (juce::uint32 rgb);
+
+} // namespace corandel::importer

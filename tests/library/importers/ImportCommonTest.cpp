@@ -1,0 +1,164 @@
+#include "library/importers/ImportDetail.h"
+#include "library/importers/Importers.h"
+
+#include "library/importers/ImportFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace corandel::test
+{
+namespace
+{
+
+namespace im = corandel::importer;
+
+TEST (FromFileUrl, DecodesMacLocations)
+{
+    EXPECT_EQ (im::fromFileUrl ("file://localhost/Users/dj/Music/My%20Track.mp3").getFullPathName(),
+               "/Users/dj/Music/My Track.mp3");
+    EXPECT_EQ (im::fromFileUrl ("FILE://LOCALHOST/Users/dj/a.mp3").getFullPathName(), "/Users/dj/a.mp3");
+    EXPECT_EQ (im::fromFileUrl ("file:///Users/dj/a.mp3").getFullPathName(), "/Users/dj/a.mp3");
+    EXPECT_EQ (im::fromFileUrl ("file://localhost/Music/Caf%C3%A9%20%C3%91.mp3").getFullPathName(),
+               utf8 ("/Music/Caf\xc3\xa9 \xc3\x91.mp3"));
+}
+
+TEST (FromFileUrl, GivesNothingForDriveLettersAndRelativePaths)
+{
+    EXPECT_TRUE (im::fromFileUrl ("file://localhost/C:/Music/a.mp3").getFullPathName().isEmpty());
+    EXPECT_TRUE (im::fromFileUrl ("Music/a.mp3").getFullPathName().isEmpty());
+    EXPECT_TRUE (im::fromFileUrl ("").getFullPathName().isEmpty());
+    EXPECT_TRUE (im::fromFileUrl ("file://localhost").getFullPathName().isEmpty());
+    // ".." above the root would turn into a path in the working folder.
+    EXPECT_TRUE (im::fromFileUrl ("file:///../../etc/passwd").getFullPathName().isEmpty());
+    EXPECT_TRUE (im::fromFileUrl ("file:///Music/%2E%2E/%2E%2E/x.mp3").getFullPathName().isEmpty());
+    EXPECT_TRUE (im::fromFileUrl ("~/../../x.mp3").getFullPathName().isEmpty());
+    EXPECT_TRUE (im::fromFileUrl ("~root/x.mp3").getFullPathName().isEmpty());
+    EXPECT_EQ (im::fromFileUrl ("~/Music/a.mp3"),
+               juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Music/a.mp3"));
+}
+
+TEST (TagColourFromRgb, MapsHuesAndGreys)
+{
+    struct Case { int r, g, b, colour; };
+    const Case cases[] = {
+        { 255, 0, 0, 1 }, { 255, 165, 0, 2 }, { 255, 255, 0, 3 }, { 0, 255, 0, 4 },
+        { 37, 253, 233, 5 }, { 0, 0, 255, 5 }, { 102, 0, 153, 6 }, { 255, 0, 127, 7 },
+        { 255, 255, 255, 8 }, { 217, 217, 217, 8 }, { 216, 216, 216, 0 }, { 0, 0, 0, 0 },
+        { 255, 224, 224, 8 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (im::tagColourFromRgb ((juce::uint32) ((c.r << 16) | (c.g << 8) | c.b)), c.colour)
+            << c.r << "," << c.g << "," << c.b;
+}
+
+TEST (ImportValues, UntrustedNumbersAreDropped)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::nan ("");
+    EXPECT_EQ (im::detail::saneBpm (128.0), 128.0);
+    for (double bad : { 0.0, -5.0, inf, -inf, nan, 1.0e6 })
+        EXPECT_EQ (im::detail::saneBpm (bad), 0.0) << bad;
+
+    EXPECT_EQ (im::detail::sanePosition (12.5), 12.5);
+    EXPECT_EQ (im::detail::sanePosition (-0.5), -0.5);   // negative keeps meaning "none"
+    for (double bad : { inf, -inf, nan, 1.0e30 })
+        EXPECT_EQ (im::detail::sanePosition (bad), -1.0) << bad;
+
+    EXPECT_EQ (im::detail::leadingInt ("99999999999999999999"), std::numeric_limits<int>::max());
+    EXPECT_EQ (im::detail::leadingInt ("x3"), 0);
+    EXPECT_EQ (im::detail::leadingInt ("-1"), -1);
+    EXPECT_EQ (im::detail::leadingDouble ("128.00 BPM"), 128.0);
+    EXPECT_EQ (im::detail::leadingDouble ("abc"), 0.0);
+}
+
+TEST (ImportXml, RefusesOverDeepNestingBeforeParsing)
+{
+    // Far deeper than the recursive parser's stack would survive.
+    const int depth = 200000;
+    const auto nested = [depth] (const char* root, const char* attribute)
+    {
+        juce::MemoryOutputStream text;
+        text << "<" << root << ">";
+        for (int i = 0; i < depth; ++i)
+            text << "<NODE " << attribute << "=\"a>b\">";
+        for (int i = 0; i < depth; ++i)
+            text << "</NODE>";
+        text << "</" << root << ">";
+        return text.toString();
+    };
+    const auto text = nested ("DJ_PLAYLISTS", "Name");
+
+    const auto result = im::rekordboxXmlText (text);
+    EXPECT_EQ (result.source, "rekordbox");
+    EXPECT_TRUE (result.error.contains ("too deeply"));
+    EXPECT_TRUE (result.tracks.empty());
+
+    const auto nml = im::traktorNmlText (nested ("NML", "NAME"));
+    EXPECT_TRUE (nml.error.contains ("too deeply"));
+}
+
+TEST (ImportXml, NestingWithinTheLimitIsRead)
+{
+    juce::String text ("<DJ_PLAYLISTS><PLAYLISTS>");
+    for (int i = 0; i < 100; ++i)
+        text << "<NODE Type=\"0\" Name=\"f\"/><NODE Type=\"0\" Name=\"f\">";
+    text << "<NODE Type=\"1\" Name=\"deep\"/>";
+    for (int i = 0; i < 100; ++i)
+        text << "</NODE>";
+    text << "<!-- <NODE><NODE> --><![CDATA[<x><x>]]></PLAYLISTS></DJ_PLAYLISTS>";
+
+    const auto result = im::rekordboxXmlText (text);
+    ASSERT_TRUE (result.error.isEmpty()) << result.error;
+    ASSERT_EQ (result.crates.size(), 1u);
+    EXPECT_TRUE (result.crates[0].name.endsWith ("f / f / deep"));
+}
+
+TEST (ImportXml, RefusesEntityDeclarations)
+{
+    // Billion laughs, a self-referencing entity and an external one.
+    juce::String laughs ("<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">");
+    laughs << "<!ENTITY lol1 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">";
+    for (int i = 2; i < 10; ++i)
+    {
+        laughs << "<!ENTITY lol" << i << " \"";
+        for (int j = 0; j < 10; ++j)
+            laughs << "&lol" << (i - 1) << ";";
+        laughs << "\">";
+    }
+    laughs << "]><DJ_PLAYLISTS><COLLECTION><TRACK Location=\"file:///a&lol9;.mp3\" Comments=\"&lol9;\"/></COLLECTION></DJ_PLAYLISTS>";
+
+    const juce::String loop ("<!DOCTYPE NML [<!ENTITY a \"&a;\">]><NML><COLLECTION><ENTRY><INFO COMMENT=\"&a;\"/></ENTRY></COLLECTION></NML>");
+    const juce::String external ("<!DOCTYPE NML SYSTEM \"/etc/passwd\"><NML><COLLECTION/></NML>");
+
+    const auto a = im::rekordboxXmlText (laughs);
+    EXPECT_EQ (a.error, "this is not a rekordbox XML (File > Export Collection in xml format)");
+    EXPECT_TRUE (a.tracks.empty());
+    EXPECT_EQ (im::traktorNmlText (loop).error, "this is not a Traktor collection (collection.nml)");
+    EXPECT_EQ (im::traktorNmlText (external).error, "this is not a Traktor collection (collection.nml)");
+}
+
+TEST (ImportXml, LoadTextRefusesTooLargeFiles)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.write ("big.xml", juce::String::repeatedString ("x", 5000));
+    juce::String text, error;
+    EXPECT_FALSE (im::detail::loadText (file, 4096, text, error));
+    EXPECT_TRUE (error.contains ("too large"));
+    EXPECT_TRUE (im::detail::loadText (file, 8192, text, error));
+    EXPECT_EQ (text.length(), 5000);
+}
+
+TEST (ImportXml, PipesAndDevicesAreNotRead)
+{
+    EXPECT_FALSE (im::detail::isRegularFile (juce::File ("/dev/zero")));
+    EXPECT_FALSE (im::detail::isRegularFile (juce::File()));
+    const auto viaDevice = im::rekordboxXml (juce::File ("/dev/zero"));
+    EXPECT_FALSE (viaDevice.error.isEmpty());
+    EXPECT_TRUE (viaDevice.tracks.empty());
+}
+
+} // namespace
+} // namespace corandel::test
