@@ -19,8 +19,7 @@ Deck::Deck() = default;
 void Deck::prepare (double sampleRate)
 {
     outputRate = sampleRate > 0 ? sampleRate : 48000.0;
-    keyOutL.assign (2048, 0.0f);
-    keyOutR.assign (2048, 0.0f);
+    prepareKeyLock();
 }
 
 double Deck::beatSeconds() const
@@ -86,6 +85,9 @@ void Deck::setTrack (std::shared_ptr<const Track> newTrack, const TrackMemory& m
     // The engine has already put a copy of the old pointer in its release
     // list, so this never drops the last reference on the audio thread.
     track = std::move (newTrack);
+    // The old track's speed means nothing here: the next block starts from
+    // standstill, on the cue point (and an empty deck shows speed 0 at once).
+    increment = 0;
 
     if (track != nullptr)
     {
@@ -124,6 +126,7 @@ void Deck::setTrack (std::shared_ptr<const Track> newTrack, const TrackMemory& m
         position = 0;
         length = 0;
         status.loaded.store (false);
+        status.endReached.store (false);
     }
 
     status.gridVersion.fetch_add (1);

@@ -2,6 +2,7 @@
 
 #include "engine/Command.h"
 #include "engine/DeckStatus.h"
+#include "engine/KeyStretcher.h"
 #include "engine/Lead.h"
 #include "intake/Track.h"
 
@@ -76,7 +77,7 @@ public:
     std::int32_t fadeLeft = 0;
     float peak = 0;
     bool keyLock = false;
-    // the key-lock time stretcher lives here
+    KeyStretcher stretcher; // the key-lock time stretcher
     double keyReadPos = 0;
     bool keyReseek = true;
     float keyMix = 0;
@@ -84,6 +85,7 @@ public:
     double keyLoopIn = -1;
     double keyLoopOut = -1;
     std::vector<float> keyOutL, keyOutR;
+    std::int64_t keyPrimes = 0; // how often the stretcher was primed afresh
 
     static constexpr int kJumpFade = 288;
 
@@ -94,6 +96,21 @@ public:
     double beatPhase (double p) const;
     static double wrapped (double e);
     void jumpTo (double t);
+
+private:
+    // What the key-lock step decided for one block.
+    struct KeyBlock
+    {
+        bool stretched = false; // the stretcher made this block's sound
+        bool mixes = false;     // the block mixes the stretched sound in
+        float target = 0;       // where keyMix heads
+    };
+
+    void prepareKeyLock();
+    void renderPart (float* left, float* right, int n, const Lead& lead);
+    double syncStep (int n, bool handled, const Lead& lead);
+    KeyBlock keyLockStep (int n, double previousSpeed, double speed, double ratio);
+    void keyLockBlockEnd (const KeyBlock& block);
 };
 
 } // namespace corandel

@@ -1,22 +1,196 @@
 #include "engine/Deck.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace corandel
 {
-
-// Until the deck transport lands a deck renders silence and still publishes.
-void Deck::render (float* left, float* right, int n, const Lead&)
+namespace
 {
-    std::fill (left, left + n, 0.0f);
-    std::fill (right, right + n, 0.0f);
-    increment = 0;
-    peak = 0;
-    publish();
+constexpr int kLongestPart = 2048; // the length of the key-lock buffers
+
+// Catmull-Rom read of one channel at a fractional position; samples outside
+// the track are silence.
+float readAt (const float* data, std::int64_t size, double position)
+{
+    const double base = std::floor (position);
+    const auto i0 = (std::int64_t) base;
+    const auto x = (float) (position - base);
+    auto s = [data, size] (std::int64_t k) { return k >= 0 && k < size ? data[k] : 0.0f; };
+
+    float q0, q1, q2, q3;
+    if (i0 >= 1 && i0 + 2 < size)
+    {
+        q0 = data[i0 - 1];
+        q1 = data[i0];
+        q2 = data[i0 + 1];
+        q3 = data[i0 + 2];
+    }
+    else
+    {
+        q0 = s (i0 - 1);
+        q1 = s (i0);
+        q2 = s (i0 + 1);
+        q3 = s (i0 + 2);
+    }
+    return q1 + x * ((q2 - q0) * 0.5f + x * ((q0 - 2.5f * q1 + 2.0f * q2 - q3 * 0.5f) + x * (1.5f * (q1 - q2) + (q3 - q0) * 0.5f)));
+}
+} // namespace
+
+void Deck::render (float* left, float* right, int n, const Lead& lead)
+{
+    if (n > kLongestPart)
+    {
+        renderPart (left, right, kLongestPart, lead);
+        Lead later = lead;
+        if (later.playing && later.bpm > 0 && later.sampleRate > 0)
+            later.beats += later.bpm / 60.0 * kLongestPart / later.sampleRate;
+        render (left + kLongestPart, right + kLongestPart, n - kLongestPart, later);
+        return;
+    }
+    renderPart (left, right, n, lead);
 }
 
-void Deck::renderKeyLock (int, double, double)
+void Deck::renderPart (float* left, float* right, int n, const Lead& lead)
 {
+    if (n > 0)
+    {
+        std::fill (left, left + n, 0.0f);
+        std::fill (right, right + n, 0.0f);
+    }
+    if (n < 1 || track == nullptr || track->audio.getNumChannels() < 1)
+    {
+        if (track == nullptr)
+            increment = 0; // an empty deck stands still
+        peak = 0;
+        publish();
+        return;
+    }
+
+    const double ratio = trackRate / outputRate;
+    const double u = increment;
+    const bool scratching = touched && vinyl;
+    const bool handled = std::abs (nudge) > 0.000001 || std::abs (bend) > 0.0002 || scratching;
+
+    // Rate: the fader, or SYNC.
+    double correction = 0;
+    if (sync)
+        correction = syncStep (n, handled, lead);
+    else
+        rate = 1 + fader * tempoRange;
+    if (! sync || ! playing)
+        alignPending = false;
+    wasHandled = handled;
+
+    bend = std::clamp (bend * std::exp (-n / (0.2 * outputRate)) + bendUnits * 0.006, -0.3, 0.3);
+    bendUnits = 0;
+    rate = std::clamp (rate, 0.25, 4.0);
+
+    if (playing || cuePreview || hotPreview)
+        envelope = std::min (envelope + n / (0.005 * outputRate), 1.0);
+    else
+        envelope = std::max (envelope - n / (0.04 * outputRate), 0.0);
+
+    double v;
+    if (scratching)
+    {
+        const double target = trackRate * (scratchUnits / jogUnitsPerTurn) * 1.8 / n;
+        scratchUnits = 0;
+        v = jogSpeed + 0.35 * (target - jogSpeed);
+    }
+    else
+    {
+        v = (bend + rate * (1 + correction) + nudge) * ratio * envelope;
+    }
+    jogSpeed = v;
+
+    const KeyBlock key = keyLockStep (n, u, v, ratio);
+
+    const auto& audio = track->audio;
+    const float* dataL = audio.getReadPointer (0);
+    const float* dataR = audio.getReadPointer (std::min (1, audio.getNumChannels() - 1));
+    const auto size = (std::int64_t) std::min (length, (double) audio.getNumSamples());
+    const bool loopOn = loopActive;
+    const double loopLength = loopOut - loopIn;
+    const float keyStep = 1.0f / kJumpFade;
+    int endState = -1; // -1 untouched, 0 cleared, 1 reached
+    float blockPeak = 0;
+
+    bool ended = false; // ran into the track end: the playhead holds for the rest of the block
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double step = ended ? 0.0 : u + (v - u) * (i + 1) / n;
+
+        if (loopOn && loopLength > 0)
+        {
+            double t = position;
+            if (step >= 0 && position >= loopOut)
+                t = position - loopLength;
+            else if (step < 0 && position < loopIn)
+                t = position + loopLength;
+            if (t != position)
+            {
+                t = t < 0 ? 0 : std::min (t, std::max (length - 1, 0.0));
+                keyReadPos += t - position;
+                fadeFrom = position;
+                fadeLeft = kJumpFade;
+                position = t;
+                endState = 0;
+            }
+        }
+
+        float outL = readAt (dataL, size, position);
+        float outR = readAt (dataR, size, position);
+
+        if (fadeLeft > 0)
+        {
+            const float g = (float) fadeLeft / (float) kJumpFade;
+            outL = readAt (dataL, size, fadeFrom) * g + outL * (1 - g);
+            outR = readAt (dataR, size, fadeFrom) * g + outR * (1 - g);
+            fadeFrom += step;
+            --fadeLeft;
+        }
+
+        if (key.mixes)
+        {
+            keyMix = key.target > keyMix ? std::min (keyMix + keyStep, key.target)
+                                         : std::max (keyMix - keyStep, key.target);
+            outL = outL * (1 - keyMix) + keyOutL[(size_t) i] * keyMix;
+            outR = outR * (1 - keyMix) + keyOutR[(size_t) i] * keyMix;
+        }
+
+        left[i] = outL;
+        right[i] = outR;
+
+        position += step;
+        if (rolling)
+            rollReturn += rate * ratio * envelope; // the envelope drops to 0 at the track end
+
+        if (position >= length)
+        {
+            position = length - 1;
+            if (! scratching)
+            {
+                playing = false;
+                envelope = 0;
+                endState = 1;
+                ended = true;
+            }
+        }
+        if (position < 0)
+            position = 0;
+
+        blockPeak = std::max (blockPeak, std::max (std::abs (outL), std::abs (outR)));
+    }
+
+    if (endState >= 0)
+        status.endReached.store (endState == 1);
+
+    keyLockBlockEnd (key);
+    increment = ended ? 0.0 : v;
+    peak = blockPeak;
+    publish();
 }
 
 } // namespace corandel

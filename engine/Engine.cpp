@@ -9,10 +9,15 @@ namespace corandel
 Engine::Engine()
 {
     releaseList.reserve (kReleaseSlots);
+    recorderThread.startThread (juce::Thread::Priority::normal);
     prepare (48000.0, 512);
 }
 
-Engine::~Engine() = default;
+Engine::~Engine()
+{
+    stopRecording();
+    recorderThread.stopThread (2000);
+}
 
 void Engine::prepare (double sampleRate, int newBlockSize)
 {
@@ -145,6 +150,7 @@ void Engine::installPending()
     if (! lock.isLocked())
         return;
 
+    installPreview();
     for (int d = 0; d < 4; ++d)
     {
         if (! pendingLoad[d] || ! releaseListHasRoom())

@@ -8,9 +8,11 @@
 #include "intake/Track.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -40,6 +42,13 @@ public:
     std::shared_ptr<const Track> trackOf (int deck);
     void freeReleased();
 
+    // Headphone preview from a fraction of the track; an empty pointer stops it.
+    void listen (std::shared_ptr<const Track> track, double startFraction);
+
+    // Records the master after the limiter. False (nothing starts) without a writer.
+    bool startRecording (std::unique_ptr<juce::AudioFormatWriter> writer, const juce::File& file);
+    void stopRecording();
+
     // Any thread but the audio thread. A full queue drops the command.
     void send (const Command& command);
 
@@ -47,7 +56,17 @@ public:
     void installPending();
     void pickMaster();
     void applyCommand (const Command& command);
+    // The beat leads: rebuildLeads fills `leads` from all four decks at once;
+    // leadFor(d) records leadSource[d] and gives the Lead deck d renders with
+    // (its master's, or the empty Lead). renderBlock calls both per chunk.
+    void rebuildLeads();
+    const Lead& leadFor (int deck);
     void renderBlock (float* const* outputs, int numOutputs, int offset, int n);
+    // The last steps of a chunk: the preview into the headphones, the master
+    // into the recorder, the buses onto the device's outputs.
+    void renderPreview (int n);
+    void recordChunk (int n);
+    void routeOutputs (float* const* outputs, int numOutputs, int offset, int n);
 
     static constexpr int kQueueSlots = 4096;
     static constexpr int kReleaseSlots = 64;
@@ -70,6 +89,15 @@ public:
     bool pendingLoad[4] = { false, false, false, false };
     std::vector<std::shared_ptr<const Track>> releaseList;
     // headphone preview hand-over and state
+    std::shared_ptr<const Track> listenNext;    // under loadLock
+    std::shared_ptr<const Track> listenCurrent; // audio thread only
+    std::shared_ptr<const Track> listenTrack;   // message thread only
+    bool listenNew = false;                     // under loadLock
+    double listenPos = 0;                       // track samples; audio thread only
+    float listenFade = 0;                       // audio thread only
+    std::atomic<double> listenSeek { -1 };      // start fraction asked for, -1 none
+    std::atomic<double> listenFraction { 0 };
+    std::atomic<bool> listening { false };
     std::atomic<double> deviceRate { 48000 };
     std::atomic<double> latency { 0 };
     int blockSize = 512;
@@ -78,13 +106,43 @@ public:
     std::vector<float> phonesL, phonesR;
     std::atomic<int> outputLayout { 2 };
     // recording tap
+    juce::TimeSliceThread recorderThread { "CORANDEL recorder" };
+    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> recorder;
+    juce::SpinLock recorderLock;
+    std::atomic<bool> recording { false };
+    std::atomic<std::int64_t> recordedSamples { 0 }; // frames handed to the writer
+    juce::File recordFile;
+    // Frames of the running recording that are missing from its file: chunks
+    // the writer's buffer could not take and blocks the disk write failed.
+    std::atomic<std::int64_t> lostSamples { 0 };
+
+    static constexpr int kRecorderBuffer = 131072;
 
 private:
     static int clampDeck (int deck) { return deck < 0 ? 0 : (deck > 3 ? 3 : deck); }
     bool releaseListHasRoom() const { return releaseList.size() < (size_t) kReleaseSlots; }
     void drainCommands();
+    void installPreview();
 
     JUCE_DECLARE_NON_COPYABLE (Engine)
 };
+
+// The REC control's side of a recording: where it goes and its WAV writer.
+// The default folder is Music/"TARN CORANDEL"/"Recordings".
+juce::File defaultRecordingFolder();
+
+// "VARGENTO <local time>.wav" in the folder; when that name is taken (two
+// recordings within one second) the next free name beside it, never the old file.
+juce::File recordingFileFor (const juce::File& folder, juce::Time when);
+
+// A new file for a recording with its 24-bit stereo WAV writer, or a null
+// writer and the status line's error text.
+struct RecordingTarget
+{
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::File file;
+    juce::String error;
+};
+RecordingTarget openRecording (const juce::File& folder, juce::Time when, double sampleRate);
 
 } // namespace corandel

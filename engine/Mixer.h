@@ -4,30 +4,76 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <memory>
 #include <vector>
 
 namespace corandel
 {
 
-// The four channel strips and the master-bus state.
+// A per-sample linear ramp of a gain derived from a control.
+using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+// The four channel strips and the master-bus state. Prepared off the audio
+// thread; everything the audio thread calls runs in place and allocates nothing.
 class Mixer
 {
 public:
     explicit Mixer (MixerParams* params);
 
+    // One channel: trim, three-band EQ with kills, filter, effect, cue tap, level.
     struct Strip
     {
         void prepare (double sampleRate, int blockSize);
+
+        juce::dsp::LinkwitzRileyFilter<float> lowSplit, highSplit, midBand, highBand, lowPhase;
+        juce::dsp::StateVariableTPTFilter<float> lowPass, highPass;
+        Ramp hiGain, midGain, lowGain, trimGain, faderGain, filterPos, fxLevel;
+        // the two channel-effect slots live here
+        int lastFx = -1;
     };
+
+    // Crossfader gains of side A and side B for the current controls.
+    struct SideGains
+    {
+        float a = 1, b = 1;
+        float forSide (int side) const { return side < 0 ? a : (side > 0 ? b : 1.0f); }
+    };
+    static SideGains crossfader (const MixerParams& params);
 
     // Runs one channel's chunk in place; adds its cue tap into cueL/cueR.
     void processStrip (int channel, float* left, float* right, int n);
     void prepareMaster (double sampleRate, int blockSize);
 
+    // Master bus, audio thread. sumChannels writes the master from the four
+    // strip outputs; colour and limitAndPhones run on it in place and build
+    // the headphone bus from it and the cue sums.
+    void sumChannels (const float* const* left, const float* const* right, float* masterLeft, float* masterRight, int n);
+    void colour (float* masterLeft, float* masterRight, int n);
+    void limitAndPhones (float* masterLeft, float* masterRight, float* phonesLeft, float* phonesRight, int n);
+
     MixerParams* params;
     Strip strips[4];
+    Ramp sideGain[4], masterGain, phonesGain, phonesBlend, driveLevel;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    juce::dsp::IIR::Filter<float> lowShelf[2], highShelf[2], lowCut[2];
+    float glowHold = 0;
+    int lastType = -1;
     double sampleRate = 48000;
+    double limiterGain = 1; // double: a float envelope stalls short of 1 on release
     std::vector<float> cueL, cueR;
+
+    static constexpr float kCeiling = 0.944f;
+    static constexpr int kFilterRun = 32;
+
+    // A new target restarts the ramp only when it really differs (relative
+    // float precision), so a control that stays put never restarts a ramp.
+    static void retarget (Ramp& ramp, float target);
+    static float masterLaw (float master);
+    // The channel effects' beat: a tempo of 1 or less counts as 120, then 40..300.
+    static double samplesPerBeat (float bpm, double rate);
+
+private:
+    void runStrip (Strip& strip, float* left, float* right, int n, bool cueOn, double samplesPerBeat, int pick);
 };
 
 } // namespace corandel

@@ -11,7 +11,7 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev libjpeg-dev libpng-dev zlib1g-dev
   librubberband-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth x11-utils
 )
 
 missing=()

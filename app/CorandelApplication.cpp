@@ -1,0 +1,185 @@
+#include "app/CorandelApplication.h"
+
+#include "app/MidiDeviceWatcher.h"
+#include "app/StandInMain.h"
+#include "app/Tools.h"
+#include "app/WindowSize.h"
+#include "control/Router.h"
+#include "engine/Engine.h"
+#include "library/Folders.h"
+#include "library/Library.h"
+#include "look/LookAndFeel.h"
+#include "look/Palette.h"
+
+#include <iostream>
+
+namespace corandel
+{
+
+CorandelApplication::CorandelApplication() = default;
+
+CorandelApplication::~CorandelApplication()
+{
+    midiDevicesChanged = nullptr;
+    window = nullptr;
+    router = nullptr;
+    library = nullptr;
+    engine = nullptr;
+}
+
+const juce::String CorandelApplication::getApplicationName() { return "TARN VARGENTO"; }
+const juce::String CorandelApplication::getApplicationVersion() { return "0.9.26"; }
+
+// The tools run on their own whether or not the program is open; only a start
+// of the window program hands over to a running instance.
+bool CorandelApplication::moreThanOneInstanceAllowed()
+{
+    const auto tokens = tools::tokenise (getCommandLineParameters());
+    return tools::pickTool (tokens).isNotEmpty();
+}
+
+juce::PropertiesFile::Options CorandelApplication::settingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "settings";
+    options.filenameSuffix = ".xml";
+    options.folderName = "Halvorn/TARN CORANDEL";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    return options;
+}
+
+juce::File CorandelApplication::settingsFile()
+{
+    return appSupportFolder().getChildFile ("settings.xml");
+}
+
+juce::StringArray CorandelApplication::folderList (const juce::String& saved)
+{
+    juce::StringArray lines;
+    lines.addLines (saved);
+    for (int i = lines.size(); --i >= 0;)
+        if (lines[i].trim().isEmpty())
+            lines.remove (i);
+    if (lines.isEmpty())
+        lines.add (juce::File::getSpecialLocation (juce::File::userMusicDirectory).getFullPathName());
+    return lines;
+}
+
+void CorandelApplication::initialise (const juce::String& commandLine)
+{
+    const auto tokens = tools::tokenise (commandLine);
+    const auto tool = tools::pickTool (tokens);
+    if (tool.isNotEmpty())
+    {
+        int result = 1;
+        if (auto code = tools::runHeadless (tokens))
+            result = *code;
+        else
+            std::cout << tool << " is not available in this build\n" << std::flush;
+        setApplicationReturnValue (result);
+        quit();
+        return;
+    }
+    startUp();
+}
+
+void CorandelApplication::startUp()
+{
+    settings = std::make_unique<juce::PropertiesFile> (settingsFile(), settingsOptions());
+    lookAndFeel = std::make_unique<look::LookAndFeel>();
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+    engine = std::make_unique<Engine>();
+    library = std::make_unique<Library>();
+    router = std::make_unique<Router> (*engine);
+    openAudioDevice();
+    deviceManager.addAudioCallback (engine.get());
+    const auto folders = folderList (settings->getValue ("folders"));
+
+    mainComponent = new StandInMain (*engine, *library, *router, deviceManager, *settings);
+    showWindow();
+    library->setFolders (folders);
+    router->rescan();
+    midiDevicesChanged = std::make_unique<MidiDeviceWatcher> ([this] {
+        if (router != nullptr)
+            router->rescan();
+    });
+    mainComponent->restoreState();
+    quitOnSignal = std::make_unique<QuitOnSignal> ([this] { systemRequestedQuit(); });
+}
+
+void CorandelApplication::openAudioDevice()
+{
+    std::unique_ptr<juce::XmlElement> saved (juce::parseXML (settings->getValue ("audio")));
+    if (saved != nullptr && ! saved->getTagName().equalsIgnoreCase ("DEVICESETUP"))
+        saved = nullptr;
+    deviceManager.initialise (0, 4, saved.get(), true);
+}
+
+void CorandelApplication::showWindow()
+{
+    window = std::make_unique<Window> (*this, mainComponent);
+
+    const auto& displays = juce::Desktop::getInstance().getDisplays().displays;
+    juce::Array<juce::Rectangle<int>> areas;
+    for (const auto& d : displays)
+        areas.add (d.totalArea);
+    const auto mouse = juce::Desktop::getMousePosition();
+    const int index = displayForPoint (areas, mouse);
+    auto size = juce::Point<int> (window->getWidth(), window->getHeight());
+    if (index >= 0)
+        size = mainWindowSize (displays[index].userArea, size);
+    window->centreWithSize (size.x, size.y);
+    window->setVisible (true);
+}
+
+CorandelApplication::Window::Window (CorandelApplication& app, juce::Component* content)
+    : juce::DocumentWindow ("TARN VARGENTO", look::pal().background, juce::DocumentWindow::allButtons),
+      owner (app)
+{
+    setUsingNativeTitleBar (true);
+    setContentOwned (content, true);
+    setResizable (true, false);
+    setResizeLimits (1180, 780, 4000, 3000);
+}
+
+void CorandelApplication::Window::closeButtonPressed()
+{
+    owner.systemRequestedQuit();
+}
+
+void CorandelApplication::systemRequestedQuit()
+{
+    quit();
+}
+
+void CorandelApplication::shutdown()
+{
+    quitOnSignal = nullptr;
+    if (mainComponent != nullptr)
+        mainComponent->saveState();
+    if (engine != nullptr)
+    {
+        engine->stopRecording();
+        deviceManager.removeAudioCallback (engine.get());
+    }
+    if (auto state = deviceManager.createStateXml())
+        if (settings != nullptr)
+            settings->setValue ("audio", state->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    if (settings != nullptr)
+        settings->saveIfNeeded();
+    window = nullptr;
+    mainComponent = nullptr;
+    router = nullptr;
+    library = nullptr;
+    deviceManager.closeAudioDevice();
+    engine = nullptr;
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    lookAndFeel = nullptr;
+}
+
+} // namespace corandel

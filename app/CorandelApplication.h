@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/QuitOnSignal.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace corandel
+{
+class Engine;
+class Library;
+class Router;
+class StandInMain;
+namespace look { class LookAndFeel; }
+
+// Owns every long-lived part of the program, builds them in a fixed order at
+// start-up and takes them down in a fixed order at shutdown. A command-line
+// tool, when one is asked for, runs instead and the program quits with its code.
+class CorandelApplication : public juce::JUCEApplication
+{
+public:
+    CorandelApplication();
+    ~CorandelApplication() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+
+    class Window : public juce::DocumentWindow
+    {
+    public:
+        Window (CorandelApplication& owner, juce::Component* content);
+        void closeButtonPressed() override;
+
+    private:
+        CorandelApplication& owner;
+    };
+
+    static juce::PropertiesFile::Options settingsOptions();
+    static juce::File settingsFile();
+    // The "folders" setting as a list: blank lines dropped, the rest kept as
+    // read; with nothing left, the Music folder.
+    static juce::StringArray folderList (const juce::String& saved);
+
+private:
+    void startUp();
+    void openAudioDevice();
+    void showWindow();
+
+    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<look::LookAndFeel> lookAndFeel;
+    juce::AudioDeviceManager deviceManager;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<Library> library;
+    std::unique_ptr<Router> router;
+    StandInMain* mainComponent = nullptr;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<juce::Timer> midiDevicesChanged;
+    std::unique_ptr<QuitOnSignal> quitOnSignal;
+    bool explicitAudioSetup = false;
+};
+
+} // namespace corandel

@@ -1,0 +1,151 @@
+#include "engine/Engine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+
+namespace
+{
+using corandel::Cmd;
+using corandel::Command;
+
+constexpr double kBlockSeconds = 512.0 / 48000.0;
+
+std::shared_ptr<const corandel::Track> deckTrack (double rate, double bpm)
+{
+    auto track = std::make_shared<corandel::Track>();
+    track->sampleRate = rate;
+    track->audio.setSize (2, (int) (90 * rate));
+    for (int i = 0; i < track->audio.getNumSamples(); ++i)
+    {
+        const float v = 0.3f * (float) std::sin (i * 0.031) + 0.1f * (float) std::sin (i * 0.0071);
+        track->audio.setSample (0, i, v);
+        track->audio.setSample (1, i, 0.5f * v);
+    }
+    track->analysis.bpm = bpm;
+    track->analysis.firstBeat = 0.05;
+    return track;
+}
+
+// Four loaded decks, set up through commands as the controls would.
+struct FourDecks
+{
+    explicit FourDecks (bool keyLock)
+    {
+        engine.prepare (48000, 512);
+        const double bpms[] = { 124, 126, 128, 174 };
+        for (int d = 0; d < 4; ++d)
+        {
+            engine.load (d, deckTrack (d % 2 == 0 ? 44100 : 48000, bpms[d]), {});
+            send (Cmd::keyLock, d, keyLock ? 1 : 0);
+            send (Cmd::play, d);
+        }
+        engine.process (out.getArrayOfWritePointers(), 4, 512);
+    }
+
+    void send (Cmd kind, int d, double value = 0) { engine.send (Command::make (kind, d, value)); }
+
+    // Renders the four decks as renderBlock hands them their leads; returns seconds.
+    double renderDecks()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        engine.rebuildLeads();
+        for (int d = 0; d < 4; ++d)
+            engine.decks[(size_t) d].render (left.data(), right.data(), 512, engine.leadFor (d));
+        benchmark::DoNotOptimize (left.data());
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    void settle (int blocks)
+    {
+        for (int i = 0; i < blocks; ++i)
+            engine.process (out.getArrayOfWritePointers(), 4, 512);
+    }
+
+    corandel::Engine engine;
+    juce::AudioBuffer<float> out { 4, 512 };
+    std::vector<float> left = std::vector<float> (512), right = std::vector<float> (512);
+};
+
+void report (benchmark::State& state, double seconds, double worst = -1)
+{
+    const double share = seconds / (double) state.iterations() / kBlockSeconds;
+    state.counters["realtime_share_pct"] = 100.0 * share;
+    std::string label = "mean share of the 10.67 ms block: " + std::to_string (100.0 * share) + " %";
+    if (worst >= 0)
+    {
+        state.counters["worst_block_pct"] = 100.0 * worst / kBlockSeconds;
+        label += ", worst block: " + std::to_string (100.0 * worst / kBlockSeconds) + " %";
+    }
+    state.SetLabel (label);
+}
+
+// Four decks at different speeds, loops running, plain (no key lock).
+void decksPlayingLoops (benchmark::State& state)
+{
+    FourDecks decks (false);
+    const double tempo[] = { -0.6, 0.25, 0.9, -1 };
+    const double loops[] = { 4, 1, 0.5, 2 };
+    for (int d = 0; d < 4; ++d)
+    {
+        decks.send (Cmd::tempoRange, d, 0.5);
+        decks.send (Cmd::tempo, d, tempo[d]);
+        decks.send (Cmd::loopAuto, d, loops[d]);
+    }
+    decks.settle (4);
+
+    double seconds = 0, worst = 0;
+    for (auto _ : state)
+    {
+        const double s = decks.renderDecks();
+        seconds += s;
+        worst = std::max (worst, s);
+    }
+    report (state, seconds, worst);
+}
+
+// Four key-locked decks at rate 1.06, steady.
+void decksKeyLocked (benchmark::State& state)
+{
+    FourDecks decks (true);
+    for (int d = 0; d < 4; ++d)
+        decks.send (Cmd::tempo, d, 0.75); // 0.75 x 8 % = +6 %
+    decks.settle (8);
+
+    double seconds = 0, worst = 0;
+    for (auto _ : state)
+    {
+        const double s = decks.renderDecks();
+        seconds += s;
+        worst = std::max (worst, s);
+    }
+    report (state, seconds, worst);
+}
+
+// Four key-locked decks at rate 1.06 while one of them jumps every block:
+// the block that primes the stretcher afresh is the costly one.
+void decksKeyLockedJumping (benchmark::State& state)
+{
+    FourDecks decks (true);
+    for (int d = 0; d < 4; ++d)
+        decks.send (Cmd::tempo, d, 0.75);
+    decks.settle (8);
+
+    double seconds = 0, worst = 0;
+    for (auto _ : state)
+    {
+        decks.engine.applyCommand (Command::make (Cmd::beatJump, 0, 0.5));
+        const double s = decks.renderDecks();
+        seconds += s;
+        worst = std::max (worst, s);
+    }
+    report (state, seconds, worst);
+}
+
+} // namespace
+
+BENCHMARK (decksPlayingLoops)->Unit (benchmark::kMicrosecond);
+BENCHMARK (decksKeyLocked)->Unit (benchmark::kMicrosecond);
+BENCHMARK (decksKeyLockedJumping)->Unit (benchmark::kMicrosecond);

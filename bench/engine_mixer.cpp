@@ -1,0 +1,77 @@
+#include "engine/Mixer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <random>
+#include <vector>
+
+namespace
+{
+
+// Four channel strips (EQ moved, filters swept, cue on) and the master bus in
+// TUBO with its 2x oversampled drive stage, one 512-sample chunk at 48 kHz,
+// reported as a share of the chunk's real-time length.
+void mixerFourStripsTubo (benchmark::State& state)
+{
+    constexpr int n = 512;
+    constexpr double rate = 48000;
+    corandel::MixerParams params;
+    corandel::Mixer mixer (&params);
+    mixer.sampleRate = rate;
+    for (auto& strip : mixer.strips)
+        strip.prepare (rate, n);
+    mixer.prepareMaster (rate, n);
+
+    params.mixerType = (int) corandel::MixerType::tubo;
+    params.drive = 0.7f;
+    for (int c = 0; c < 4; ++c)
+    {
+        params.channels[c].hi = 0.3f + 0.1f * (float) c;
+        params.channels[c].filter = c % 2 == 0 ? -0.3f : 0.4f;
+        params.channels[c].cue = c == 1;
+    }
+
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> noise (-0.4f, 0.4f);
+    std::vector<float> source (n);
+    for (auto& v : source)
+        v = noise (random);
+    std::vector<float> left[4], right[4];
+    for (int c = 0; c < 4; ++c)
+    {
+        left[c] = source;
+        right[c] = source;
+    }
+    std::vector<float> masterL (n), masterR (n), phonesL (n), phonesR (n);
+    const float* stripL[4] = { left[0].data(), left[1].data(), left[2].data(), left[3].data() };
+    const float* stripR[4] = { right[0].data(), right[1].data(), right[2].data(), right[3].data() };
+
+    double seconds = 0;
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 4; ++c)
+        {
+            std::copy (source.begin(), source.end(), left[c].begin());
+            std::copy (source.begin(), source.end(), right[c].begin());
+        }
+        const auto start = std::chrono::steady_clock::now();
+        std::fill (mixer.cueL.begin(), mixer.cueL.end(), 0.0f);
+        std::fill (mixer.cueR.begin(), mixer.cueR.end(), 0.0f);
+        for (int c = 0; c < 4; ++c)
+            mixer.processStrip (c, left[c].data(), right[c].data(), n);
+        mixer.sumChannels (stripL, stripR, masterL.data(), masterR.data(), n);
+        mixer.colour (masterL.data(), masterR.data(), n);
+        mixer.limitAndPhones (masterL.data(), masterR.data(), phonesL.data(), phonesR.data(), n);
+        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize (masterL.data());
+        benchmark::DoNotOptimize (phonesL.data());
+    }
+    const double share = seconds / (double) state.iterations() / (n / rate);
+    state.counters["realtime_share_pct"] = 100.0 * share;
+    state.SetLabel ("share of the 10.67 ms chunk: " + std::to_string (100.0 * share) + " %");
+}
+
+} // namespace
+
+BENCHMARK (mixerFourStripsTubo)->Unit (benchmark::kMicrosecond);

@@ -1,0 +1,124 @@
+#include "engine/Deck.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace corandel
+{
+namespace
+{
+constexpr int kKeyBuffer = 2048;
+
+// The stretcher's view of the track: whole samples from `start` on, following
+// an active loop the way the playhead does, silence outside the track.
+struct KeyInput final : KeyStretcher::Input
+{
+    KeyInput (const Deck& d, double s) : deck (d), start (s) {}
+
+    void read (int channel, int offset, int count, float* out) const override
+    {
+        const int channels = deck.track != nullptr ? deck.track->audio.getNumChannels() : 0;
+        if (channels < 1)
+        {
+            std::fill (out, out + count, 0.0f);
+            return;
+        }
+        const auto& audio = deck.track->audio;
+        const float* data = audio.getReadPointer (std::min (channel, channels - 1));
+        const auto size = (double) audio.getNumSamples();
+        const double length = std::min (deck.length, size);
+        const bool looping = deck.loopActive && deck.loopOut > deck.loopIn + 1;
+        const double loopLength = deck.loopOut - deck.loopIn;
+
+        for (int i = 0; i < count; ++i)
+        {
+            double j = std::floor (start + offset + i);
+            if (looping && j >= deck.loopOut)
+                j = std::floor (deck.loopIn + std::fmod (j - deck.loopIn, loopLength));
+            out[i] = j < 0 || j >= length ? 0.0f : data[(std::int64_t) j];
+        }
+    }
+
+    const Deck& deck;
+    double start;
+};
+} // namespace
+
+void Deck::prepareKeyLock()
+{
+    stretcher.prepare (outputRate);
+    keyOutL.assign (kKeyBuffer, 0.0f);
+    keyOutR.assign (kKeyBuffer, 0.0f);
+    keyReseek = true;
+    keyMix = 0;
+}
+
+Deck::KeyBlock Deck::keyLockStep (int n, double u, double v, double ratio)
+{
+    const bool scratching = touched && vinyl;
+    KeyBlock block;
+    if (! scratching && keyLock && envelope >= 1 && ! cuePreview && ! hotPreview
+        && u > 0.25 * ratio && v > 0.25 * ratio && v < 4 * ratio)
+    {
+        renderKeyLock (n, u, v);
+        block.stretched = block.mixes = true;
+        block.target = 1;
+    }
+    else if (keyReseek)
+    {
+        keyMix = 0; // a jump while fading out cuts the stretched sound
+    }
+    else if (keyMix > 0)
+    {
+        renderKeyLock (n, u, v);
+        block.mixes = true;
+        block.target = 0;
+    }
+    return block;
+}
+
+void Deck::keyLockBlockEnd (const KeyBlock& block)
+{
+    if (! block.stretched && keyMix <= 0)
+        keyReseek = true;
+}
+
+void Deck::renderKeyLock (int n, double previousSpeed, double speed)
+{
+    n = std::clamp (n, 0, (int) keyOutL.size());
+    stretcher.setTransposeFactor ((float) (trackRate / outputRate));
+
+    // A loop that changed under input already read ahead spoils that input.
+    if (loopActive != keyLoopActive || (loopActive && (loopIn != keyLoopIn || loopOut != keyLoopOut)))
+    {
+        if (! loopActive || keyReadPos > std::min (position, loopOut) + 1)
+            keyReseek = true;
+        keyLoopActive = loopActive;
+        keyLoopIn = loopIn;
+        keyLoopOut = loopOut;
+    }
+
+    const double advance = n * (previousSpeed + speed) / 2;
+    const double ahead = stretcher.outputLatency() * speed + stretcher.inputLatency();
+    const double want = position + advance + ahead;
+
+    if (! keyReseek && (want - keyReadPos < 0 || std::abs (want - keyReadPos - advance) > 0.03 * trackRate))
+        keyReseek = true;
+
+    if (keyReseek)
+    {
+        stretcher.reset();
+        const int m = (int) (float) ahead;
+        stretcher.seek (KeyInput (*this, position), m, speed);
+        keyReadPos = position + m;
+        keyReseek = false;
+        keyMix = 0;
+        ++keyPrimes;
+    }
+
+    const auto k = (int) std::max (std::round (want - keyReadPos), 0.0);
+    stretcher.process (KeyInput (*this, keyReadPos), k, keyOutL.data(), keyOutR.data(), n);
+    keyReadPos += k;
+}
+
+} // namespace corandel

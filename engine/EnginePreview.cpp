@@ -1,0 +1,89 @@
+#include "engine/Engine.h"
+
+#include <algorithm>
+
+namespace corandel
+{
+
+void Engine::listen (std::shared_ptr<const Track> track, double startFraction)
+{
+    if (track == nullptr)
+    {
+        listening.store (false); // fades out; the tracks stay where they are
+        return;
+    }
+
+    listenTrack = track;
+    std::shared_ptr<const Track> replaced;
+    {
+        const juce::SpinLock::ScopedLockType lock (loadLock);
+        replaced = std::move (listenNext);
+        listenNext = std::move (track);
+        listenNew = true;
+    }
+    listenSeek.store (std::clamp (startFraction, 0.0, 1.0));
+    listening.store (true);
+    // a preview replaced before it was installed is let go here, on this thread
+}
+
+// Under loadLock, before the decks. Every install takes a place in the
+// release list, also when no preview was playing.
+void Engine::installPreview()
+{
+    if (! listenNew || ! releaseListHasRoom())
+        return;
+    releaseList.push_back (std::move (listenCurrent));
+    listenCurrent = std::move (listenNext);
+    listenNext = nullptr;
+    listenNew = false;
+}
+
+// Adds the preview into the headphone bus after it was clipped: the preview
+// is neither limited nor clipped, and the master never hears it.
+void Engine::renderPreview (int n)
+{
+    const Track* track = listenCurrent.get();
+    if (track == nullptr || track->audio.getNumChannels() < 1 || track->audio.getNumSamples() < 2)
+        return;
+    const double last = (double) (track->audio.getNumSamples() - 1);
+
+    const double seek = listenSeek.exchange (-1.0);
+    if (seek >= 0)
+    {
+        listenPos = seek * last;
+        listenFade = 0; // every start or seek fades in from silence
+    }
+
+    const bool on = listening.load();
+    if (! on && listenFade <= 0)
+        return;
+
+    const double rate = std::max (deviceRate.load(), 1.0);
+    const float level = params.phones.load() * 0.7f;
+    const float fadeStep = (float) (1.0 / (0.008 * rate));
+    const double speed = track->sampleRate / rate;
+    const float* srcL = track->audio.getReadPointer (0);
+    const float* srcR = track->audio.getReadPointer (std::min (1, track->audio.getNumChannels() - 1));
+
+    for (int i = 0; i < n; ++i)
+    {
+        listenFade = on ? std::min (listenFade + fadeStep, 1.0f) : std::max (listenFade - fadeStep, 0.0f);
+        const auto k = (int) listenPos;
+        if (k >= (int) last)
+        {
+            listening.store (false); // the end stops at once, without a fade
+            listenFade = 0;
+            break;
+        }
+        const float w = (float) (listenPos - k);
+        const float l = srcL[k] + (srcL[k + 1] - srcL[k]) * w;
+        const float r = srcR[k] + (srcR[k + 1] - srcR[k]) * w;
+        const float gain = listenFade * level;
+        phonesL[(size_t) i] += l * gain;
+        phonesR[(size_t) i] += r * gain;
+        listenPos += speed;
+    }
+    listenFraction.store (std::clamp (listenPos / last, 0.0, 1.0));
+}
+
+} // namespace corandel
