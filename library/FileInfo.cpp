@@ -8,6 +8,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace corandel
@@ -117,12 +118,15 @@ namespace
         }, Durability::cache);
     }
 
+    // "v" as JUCE reads a var as an integer (numbers truncated, text parsed).
     bool isCurrent (const juce::var& info)
     {
-        if (info.getDynamicObject() == nullptr || ! info.hasProperty ("v"))
+        if (info.getDynamicObject() == nullptr)
             return false;
-        const auto& v = info["v"];
-        return (v.isInt() || v.isInt64() || v.isDouble()) && (double) v == kInfoVersion;
+        const auto v = info.getProperty ("v", {});
+        if (v.isDouble())   // truncated here: out of range, the cast would be undefined
+            return std::isfinite ((double) v) && std::trunc ((double) v) == kInfoVersion;
+        return (int) v == kInfoVersion;
     }
 
     juce::var rebuildInfo (const juce::File& file)

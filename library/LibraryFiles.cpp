@@ -192,7 +192,18 @@ juce::String readText (const juce::File& file, juce::int64 limit)
         return {};
     juce::MemoryBlock bytes;
     in.readIntoMemoryBlock (bytes, limit);
-    return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+    const auto size = bytes.getSize();
+    // Zeros after the end stop a multi-byte sequence cut off by the file's end.
+    bytes.ensureSize (size + 4, true);
+    const auto* data = static_cast<const char*> (bytes.getData());
+
+    // A byte-order mark is honoured as JUCE's text reading does: an editor
+    // may have saved the file with one.
+    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
+                      || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
+        return juce::String::createStringFromData (data, (int) size);
+    const size_t start = size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data) ? 3 : 0;
+    return juce::String (juce::CharPointer_UTF8 (data + start), juce::CharPointer_UTF8 (data + size));
 }
 
 juce::var parseJson (const juce::String& text)

@@ -43,7 +43,8 @@ bool replaceWithBytes (const juce::File& target, const void* data, size_t size,
 bool replaceWithJson (const juce::File& target, const juce::var& value,
                       Durability durability = Durability::synced);
 
-// Reads a file as text; empty when missing, unreadable or over `limit`.
+// Reads a file as text (UTF-8, or as its byte-order mark says); empty when
+// missing, unreadable or over `limit`.
 juce::String readText (const juce::File& file, juce::int64 limit);
 
 // JSON::parse behind a nesting-depth check; void for anything unparsable.

@@ -101,22 +101,47 @@ TEST_F (CacheTest, NoHeardGridIsWrittenAsTheGrid)
 
 TEST_F (CacheTest, EmptyObjectGivesDefaults)
 {
-    writeJson ("{}");
-    Analysis a;
-    a.bpm = 99;
-    a.wave = { { 1, 1, 1 } };
-    TrackMemory m;
-    m.cue = 5;
-    ASSERT_TRUE (read (a, m));
-    EXPECT_EQ (a.bpm, 0);
-    EXPECT_EQ (a.firstBeat, 0);
-    EXPECT_EQ (a.heardBpm, 0);
-    EXPECT_FALSE (a.snap);
-    EXPECT_EQ (a.loudness, -100.0f);
-    EXPECT_TRUE (a.wave.empty());
-    EXPECT_EQ (m.cue, 0);
-    for (double h : m.hot)
-        EXPECT_EQ (h, -1);
+    // JUCE counts a top-level array as an object too: it reads as all defaults.
+    for (const char* text : { "{}", "[1, 2]" })
+    {
+        writeJson (text);
+        Analysis a;
+        a.bpm = 99;
+        a.wave = { { 1, 1, 1 } };
+        TrackMemory m;
+        m.cue = 5;
+        ASSERT_TRUE (read (a, m)) << text;
+        EXPECT_EQ (a.bpm, 0) << text;
+        EXPECT_EQ (a.firstBeat, 0) << text;
+        EXPECT_EQ (a.heardBpm, 0) << text;
+        EXPECT_FALSE (a.snap) << text;
+        EXPECT_EQ (a.loudness, -100.0f) << text;
+        EXPECT_TRUE (a.wave.empty()) << text;
+        EXPECT_EQ (m.cue, 0) << text;
+        for (double h : m.hot)
+            EXPECT_EQ (h, -1) << text;
+    }
+}
+
+TEST_F (CacheTest, CacheFileKeysComeInTheirFixedOrder)
+{
+    Library::writeCache (audio, sample(), {}, 1, "T", "A");
+    const auto root = libfiles::parseJson (libfiles::cacheJson (audio).loadFileAsString());
+    auto namesOf = [] (const juce::var& object)
+    {
+        juce::StringArray names;
+        if (auto* o = object.getDynamicObject())
+            for (const auto& property : o->getProperties())
+                names.add (property.name.toString());
+        return names;
+    };
+    EXPECT_EQ (namesOf (root), (juce::StringArray { "file", "analysis", "memory", "seconds", "title", "artist" }));
+    EXPECT_EQ (namesOf (root["analysis"]), (juce::StringArray { "bpm", "firstBeat", "heardBpm", "heardFirst", "snap",
+                                                                "key", "camelot", "loudness", "autoGain" }));
+    EXPECT_EQ (namesOf (root["memory"]), (juce::StringArray { "cue", "hot" }));
+    EXPECT_EQ (root["file"].toString(), audio.getFullPathName());
+    EXPECT_TRUE (root["analysis"]["snap"].isInt());
+    EXPECT_EQ ((int) root["analysis"]["snap"], 2);
 }
 
 TEST_F (CacheTest, SnapAndHotCueReadingRules)
@@ -138,6 +163,27 @@ TEST_F (CacheTest, SnapAndHotCueReadingRules)
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ (m.hot[i], i < c.hotFilled ? i + 1 : -1) << c.json << " slot " << i;
     }
+}
+
+TEST_F (CacheTest, CacheTextWithAByteOrderMarkReads)
+{
+    Library::cacheFolder().createDirectory();
+    const auto json = libfiles::cacheJson (audio);
+    json.replaceWithData ("\xef\xbb\xbf", 3);
+    json.appendText (R"({"analysis": {"bpm": 128}, "memory": {"cue": 2}})");
+    Analysis a;
+    TrackMemory m;
+    ASSERT_TRUE (read (a, m));
+    EXPECT_EQ (a.bpm, 128);
+    EXPECT_EQ (m.cue, 2);
+
+    // writeMemory edits such a file in place too.
+    TrackMemory changed;
+    changed.cue = 5;
+    Library::writeMemory (audio, changed);
+    ASSERT_TRUE (read (a, m));
+    EXPECT_EQ (m.cue, 5);
+    EXPECT_EQ (a.bpm, 128);
 }
 
 TEST_F (CacheTest, HostileJsonIsRefusedOrDefaulted)

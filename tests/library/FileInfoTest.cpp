@@ -99,10 +99,20 @@ TEST_F (FileInfoTest, OldOrBrokenInfoIsRebuilt)
     const auto bytes = id3File ({ { "TIT2", "Real" } });
     file.replaceWithData (bytes.getData(), bytes.getSize());
     Library::cacheFolder().createDirectory();
-    for (const char* stale : { R"({"v": 1, "title": "Old"})", R"({"title": "Old"})", "{\"v\": 2", "[]" })
+    for (const char* stale : { R"({"v": 1, "title": "Old"})", R"({"title": "Old"})", "{\"v\": 2", "[]",
+                               R"({"v": 3, "title": "Old"})", R"({"v": "two", "title": "Old"})",
+                               R"({"v": null, "title": "Old"})", R"({"v": 1e300, "title": "Old"})" })
     {
         libfiles::cacheInfo (file).replaceWithText (stale);
         EXPECT_EQ (infoFor (file).title, "Real") << stale;
+    }
+
+    // "v" counts by its value read as an integer, whatever its JSON type.
+    for (const char* current : { R"({"v": 2, "title": "Kept"})", R"({"v": 2.0, "title": "Kept"})",
+                                 R"({"v": "2", "title": "Kept"})", R"({"v": 2.5, "title": "Kept"})" })
+    {
+        libfiles::cacheInfo (file).replaceWithText (current);
+        EXPECT_EQ (infoFor (file).title, "Kept") << current;
     }
 }
 

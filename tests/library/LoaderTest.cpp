@@ -93,30 +93,42 @@ TEST_F (LoaderTest, FreshFileIsAnalysedCachedAndItsRowUpdatedBeforeTheCallback)
 
 TEST_F (LoaderTest, AnalysedFileLoadsFromTheCacheAndWritesNothing)
 {
-    const auto file = support.music.getChildFile ("cached.wav");
-    writeBeatWav (file, 6.0);
-    Analysis cached;
-    cached.bpm = 0;          // no tempo: nothing to refit
-    cached.key = "F# maj";
-    cached.wave.assign (900, WaveBin { 9, 9, 9 });
-    TrackMemory memory;
-    memory.cue = 2.5;
-    memory.hot[4] = 4.75;
-    Library::writeCache (file, cached, memory, 6.0, "T", "A");
-    const auto json = libfiles::cacheJson (file);
-    const auto stamp = json.getLastModificationTime();
-    const auto text = json.loadFileAsString();
-    juce::Thread::sleep (20);
+    // No tempo (nothing to refit), and a grid already fitted to the kicks.
+    struct Case { double bpm; bool snap; };
+    for (const auto& c : { Case { 0, false }, Case { 120, true } })
+    {
+        const auto file = support.music.getChildFile ("cached" + juce::String (c.bpm) + ".wav");
+        writeBeatWav (file, 6.0);
+        Analysis cached;
+        cached.bpm = c.bpm;
+        cached.firstBeat = c.bpm > 0 ? 0.24 : 0.0;
+        cached.snap = c.snap;
+        cached.key = "F# maj";
+        cached.wave.assign (900, WaveBin { 9, 9, 9 });
+        TrackMemory memory;
+        memory.cue = 2.5;
+        memory.hot[4] = 4.75;
+        Library::writeCache (file, cached, memory, 6.0, "T", "A");
+        const auto json = libfiles::cacheJson (file);
+        const auto wave = libfiles::cacheWave (file);
+        const auto stamp = json.getLastModificationTime();
+        const auto waveStamp = wave.getLastModificationTime();
+        const auto text = json.loadFileAsString();
+        juce::Thread::sleep (20);
 
-    Library library;
-    const auto result = load (library, file);
-    ASSERT_NE (result.track, nullptr);
-    EXPECT_EQ (result.track->analysis.key, "F# maj");
-    EXPECT_EQ (result.track->analysis.wave.size(), 900u);
-    EXPECT_EQ (result.memory.cue, 2.5);
-    EXPECT_EQ (result.memory.hot[4], 4.75);
-    EXPECT_EQ (json.getLastModificationTime(), stamp);
-    EXPECT_EQ (json.loadFileAsString(), text);
+        Library library;
+        const auto result = load (library, file);
+        ASSERT_NE (result.track, nullptr) << c.bpm;
+        EXPECT_EQ (result.track->analysis.key, "F# maj") << c.bpm;
+        EXPECT_EQ (result.track->analysis.bpm, c.bpm);
+        EXPECT_EQ (result.track->analysis.firstBeat, cached.firstBeat);
+        EXPECT_EQ (result.track->analysis.wave.size(), 900u) << c.bpm;
+        EXPECT_EQ (result.memory.cue, 2.5) << c.bpm;
+        EXPECT_EQ (result.memory.hot[4], 4.75) << c.bpm;
+        EXPECT_EQ (json.getLastModificationTime(), stamp) << c.bpm;
+        EXPECT_EQ (wave.getLastModificationTime(), waveStamp) << c.bpm;
+        EXPECT_EQ (json.loadFileAsString(), text) << c.bpm;
+    }
 }
 
 TEST_F (LoaderTest, BrokenCacheIsIgnoredAndRebuilt)
@@ -200,6 +212,42 @@ TEST_F (LoaderTest, OldGridIsRefittedOnceWithItsCuePoints)
     EXPECT_EQ (a.heardBpm, grid.bpm);
     EXPECT_EQ (a.firstBeat, grid.firstBeat);
     EXPECT_EQ (m.cue, result.memory.cue);
+}
+
+TEST_F (LoaderTest, CuePointsOnTheOldGridLandOnTheNearestNewLine)
+{
+    // The kicks start at 0.25 s; the old grids sit just after 0, so the refit
+    // moves them by less than half a beat (100 BPM) or by more (150 BPM).
+    struct Case { double bpm, oldFirst, cue, hot; int cueLine, hotLine; bool beyondHalfBeat; };
+    const Case cases[] = {
+        { 100, 0.001, 0.0, 0.001 + 3 * 0.6, 0, 3, false },   // a cue at 0 s lies on line 0
+        { 150, 0.01, 0.01, 0.01 + 5 * 0.4, -1, 4, true },    // back to the line nearest, never below 0
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = support.music.getChildFile ("shift" + juce::String (c.bpm) + ".wav");
+        writeBeatWav (file, 10.0, c.bpm);
+        Analysis old;
+        old.bpm = c.bpm;
+        old.firstBeat = c.oldFirst;
+        old.heardBpm = c.bpm;
+        old.heardFirst = c.oldFirst;
+        old.wave.assign (1500, {});
+        TrackMemory memory;
+        memory.cue = c.cue;
+        memory.hot[0] = c.hot;
+        Library::writeCache (file, old, memory, 10, {}, {});
+
+        Library library;
+        const auto result = load (library, file);
+        ASSERT_NE (result.track, nullptr);
+        const auto& grid = result.track->analysis;
+        const double beat = 60.0 / grid.bpm;
+        ASSERT_EQ (std::abs (grid.firstBeat - c.oldFirst) > beat / 2, c.beyondHalfBeat) << c.bpm;
+        EXPECT_NEAR (result.memory.cue, std::max (0.0, grid.firstBeat + c.cueLine * beat), 1e-9) << c.bpm;
+        EXPECT_NEAR (result.memory.hot[0], grid.firstBeat + c.hotLine * beat, 1e-9) << c.bpm;
+        EXPECT_EQ (result.memory.hot[1], -1) << c.bpm;
+    }
 }
 
 TEST_F (LoaderTest, MovedGridKeepsItsPlaceButLearnsTheFit)

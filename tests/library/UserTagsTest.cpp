@@ -55,6 +55,37 @@ TEST_F (UserTagsTest, TagsAndCratesSurviveARestart)
     EXPECT_TRUE (tagsFile().loadFileAsString().contains ("\r\n"));
 }
 
+TEST_F (UserTagsTest, FilesKeepTheirLayoutAndKeyOrder)
+{
+    auto namesOf = [] (const juce::var& object)
+    {
+        juce::StringArray names;
+        if (auto* o = object.getDynamicObject())
+            for (const auto& property : o->getProperties())
+                names.add (property.name.toString());
+        return names;
+    };
+    {
+        Library library;
+        Tags full { 3, 2, { "DEEP" }, "n", "g" };
+        library.setTags (juce::File ("/b.mp3"), full);
+        library.setTags (juce::File ("/a.mp3"), Tags { 0, 4 });
+        library.crates.push_back ({ "EMPTY", {} });
+        library.saveCrates();
+    }
+    const auto tags = juce::JSON::parse (tagsFile().loadFileAsString());
+    EXPECT_EQ (namesOf (tags), (juce::StringArray { "tracks", "moods" }));
+    EXPECT_EQ (namesOf (tags["tracks"]), (juce::StringArray { "/a.mp3", "/b.mp3" })) << "ascending by path";
+    EXPECT_EQ (namesOf (tags["tracks"]["/b.mp3"]), (juce::StringArray { "colour", "energy", "moods", "note", "genre" }));
+    EXPECT_EQ (namesOf (tags["tracks"]["/a.mp3"]), juce::StringArray { "energy" }) << "defaults are left out";
+    EXPECT_TRUE (tags["moods"].isArray());
+
+    const auto crates = juce::JSON::parse (cratesFile().loadFileAsString());
+    ASSERT_TRUE (crates.isArray());
+    EXPECT_EQ (namesOf (crates[0]), (juce::StringArray { "name", "files" }));
+    EXPECT_TRUE (crates[0]["files"].isArray());
+}
+
 TEST_F (UserTagsTest, DefaultTagsStayInMemoryButLeaveTheFile)
 {
     const juce::File file ("/music/a.mp3");
@@ -153,6 +184,37 @@ TEST_F (UserTagsTest, DamagedFilesAreReadAsFarAsValidAndKeptAside)
     Library again;
     EXPECT_EQ (again.tagsFor (juce::File ("/two.mp3")).colour, 2);
     EXPECT_EQ (again.tagsFor (juce::File ("/four.mp3")).colour, 4);
+}
+
+TEST_F (UserTagsTest, FilesWithAByteOrderMarkAreReadAsText)
+{
+    // An editor may save the file with a byte-order mark (UTF-8 or UTF-16).
+    const juce::String tags = R"({"tracks": {"/bom.mp3": {"colour": 3}}, "moods": ["LATE"]})";
+    const juce::String crates = R"([{"name": "BOM", "files": ["/bom.mp3"]}])";
+    struct Case { const char* name; bool utf16; };
+    for (const auto& c : { Case { "utf-8", false }, Case { "utf-16", true } })
+    {
+        Library::libraryFolder().deleteRecursively();
+        Library::libraryFolder().createDirectory();
+        if (c.utf16)
+        {
+            tagsFile().replaceWithText (tags, true, true);
+            cratesFile().replaceWithText (crates, true, true);
+        }
+        else
+        {
+            tagsFile().replaceWithData ("\xef\xbb\xbf", 3);
+            tagsFile().appendText (tags);
+            cratesFile().replaceWithData ("\xef\xbb\xbf", 3);
+            cratesFile().appendText (crates);
+        }
+        Library library;
+        EXPECT_EQ (library.tagsFor (juce::File ("/bom.mp3")).colour, 3) << c.name;
+        EXPECT_EQ (library.customMoods, juce::StringArray { "LATE" }) << c.name;
+        ASSERT_EQ (library.crates.size(), 1u) << c.name;
+        EXPECT_EQ (library.crates[0].name, "BOM") << c.name;
+        EXPECT_EQ (damagedCopies(), 0) << c.name;
+    }
 }
 
 TEST_F (UserTagsTest, HostileFilesNeverCrash)
