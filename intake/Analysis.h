@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 namespace corandel::analysis
@@ -48,6 +49,17 @@ namespace detail
     // Tempo and first beat of the decimated signal; both 0 when no tempo.
     void tempo (const std::vector<float>& mono, double rate,
                 double& bpm, double& firstBeat);
+
+    // Where `seconds` falls within its beat: from 0 up to (not including) `beat`.
+    inline double phaseInBeat (double seconds, double beat)
+    {
+        double phase = std::fmod (seconds, beat);
+        if (phase < 0)
+            phase += beat;
+        if (phase >= beat) // a tiny negative remainder plus a beat can round up to it
+            phase = 0;
+        return phase;
+    }
 }
 
 } // namespace corandel::analysis

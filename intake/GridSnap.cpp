@@ -314,12 +314,7 @@ PassResult pass (Envelope& env, Grid start, bool firstPass)
         }
     }
 
-    const double beat = 60.0 / J;
-    double P = std::fmod (S, beat);
-    if (P < 0)
-        P += beat;
-    if (P >= beat)  // a tiny negative remainder plus a beat can round up to it
-        P = 0;
+    const double P = detail::phaseInBeat (S, 60.0 / J);
 
     const double ratio = s0 > 0 ? V / s0 : 1.0;
     return { { J, P }, std::isfinite (ratio) ? std::max (ratio, 1.0) : 1.0 };

@@ -231,13 +231,7 @@ double findFirstBeat (const std::vector<float>& a, const std::vector<float>& b,
     const double pos = total > 0 ? moment / total : peak + 0.5;
 
     const double seconds = ((pos / kBeatBins) * framesPerBeat * kHop + kFrameTimeOffset) / rate;
-    const double beat = 60.0 / bpm;
-    double first = std::fmod (seconds, beat);
-    if (first < 0)
-        first += beat;
-    if (first >= beat)  // a tiny negative remainder plus a beat can round up to it
-        first = 0;
-    return first;
+    return detail::phaseInBeat (seconds, 60.0 / bpm);
 }
 
 } // namespace

@@ -183,26 +183,24 @@ TEST (RouterMatching, OwnPortsAreRecognisedInAnyCase)
 TEST (RouterMutex, RecursiveWithPriorityInheritance)
 {
     RouterMutex mutex;
+    auto anotherThreadGetsIt = [&] {
+        bool got = false;
+        std::thread other ([&] {
+            got = mutex.try_lock();
+            if (got)
+                mutex.unlock();
+        });
+        other.join();
+        return got;
+    };
+
     EXPECT_TRUE (mutex.inheritsPriority());
     mutex.lock();
     ASSERT_TRUE (mutex.try_lock()); // the holder may take it again
-    bool otherGotIt = true;
-    std::thread other ([&] {
-        otherGotIt = mutex.try_lock();
-        if (otherGotIt)
-            mutex.unlock();
-    });
-    other.join();
-    EXPECT_FALSE (otherGotIt);
+    EXPECT_FALSE (anotherThreadGetsIt());
     mutex.unlock();
     mutex.unlock();
-    std::thread again ([&] {
-        otherGotIt = mutex.try_lock();
-        if (otherGotIt)
-            mutex.unlock();
-    });
-    again.join();
-    EXPECT_TRUE (otherGotIt);
+    EXPECT_TRUE (anotherThreadGetsIt());
 }
 
 // Routers live with a message manager and read their maps from a scratch

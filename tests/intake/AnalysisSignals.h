@@ -30,43 +30,48 @@ inline juce::AudioBuffer<float> silence (int channels, int samples)
     return audio;
 }
 
-// Adds one kick drum starting at `start` seconds: a pitch drop from 150 Hz to
-// 50 Hz under a fast decay, with a short click on top.
-inline void addKick (juce::AudioBuffer<float>& audio, double sr, double start, float level, juce::Random& noise)
+// Adds `seconds` of sound from `start` seconds on to every channel, sample i
+// of it from soundAt (i); what falls outside the buffer is skipped and never
+// asked for.
+template <typename SoundAt>
+inline void addSound (juce::AudioBuffer<float>& audio, double sr, double start, double seconds, SoundAt soundAt)
 {
     const int first = (int) std::lround (start * sr);
-    const int length = (int) (0.3 * sr);
-    double phase = 0;
+    const int length = (int) (seconds * sr);
     for (int i = 0; i < length && first + i < audio.getNumSamples(); ++i)
     {
         if (first + i < 0)
             continue;
-        const double t = i / sr;
-        phase += kTwoPi * (50.0 + 100.0 * std::exp (-t / 0.03)) / sr;
-        const double body = std::sin (phase) * std::exp (-t / 0.12);
-        const double click = (noise.nextFloat() * 2.0 - 1.0) * std::exp (-t / 0.002) * 0.5;
-        const auto v = (float) (level * (body + click));
+        const float v = soundAt (i);
         for (int c = 0; c < audio.getNumChannels(); ++c)
             audio.addSample (c, first + i, v);
     }
 }
 
+// Adds one kick drum starting at `start` seconds: a pitch drop from 150 Hz to
+// 50 Hz under a fast decay, with a short click on top.
+inline void addKick (juce::AudioBuffer<float>& audio, double sr, double start, float level, juce::Random& noise)
+{
+    double phase = 0;
+    addSound (audio, sr, start, 0.3, [&] (int i) {
+        const double t = i / sr;
+        phase += kTwoPi * (50.0 + 100.0 * std::exp (-t / 0.03)) / sr;
+        const double body = std::sin (phase) * std::exp (-t / 0.12);
+        const double click = (noise.nextFloat() * 2.0 - 1.0) * std::exp (-t / 0.002) * 0.5;
+        return (float) (level * (body + click));
+    });
+}
+
 // Adds a short noise burst (a closed hi-hat) at `start` seconds.
 inline void addHat (juce::AudioBuffer<float>& audio, double sr, double start, float level, juce::Random& noise)
 {
-    const int first = (int) std::lround (start * sr);
-    const int length = (int) (0.04 * sr);
     float last = 0;
-    for (int i = 0; i < length && first + i < audio.getNumSamples(); ++i)
-    {
-        if (first + i < 0)
-            continue;
+    addSound (audio, sr, start, 0.04, [&] (int i) {
         const float n = noise.nextFloat() * 2.0f - 1.0f;
         const auto v = (float) (level * (n - last) * std::exp (-(i / sr) / 0.01));
         last = n;
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            audio.addSample (c, first + i, v);
-    }
+        return v;
+    });
 }
 
 // A four-to-the-floor track: kicks on every beat from `firstBeat`, hi-hats

@@ -66,23 +66,20 @@ inline Bytes box (const std::string& type, const Bytes& content)
 }
 
 // RIFF chunk (little-endian size) and FORM chunk (big-endian), padded to even.
-inline Bytes riffChunk (const std::string& id, const Bytes& content)
+inline Bytes evenChunk (const std::string& id, const Bytes& content, bool bigEndianSize)
 {
     Bytes c;
-    c.text (id).le32 (std::uint32_t (content.size())).add (content);
+    const auto size = std::uint32_t (content.size());
+    c.text (id);
+    bigEndianSize ? c.be32 (size) : c.le32 (size);
+    c.add (content);
     if (content.size() % 2 != 0)
         c.u8 (0);
     return c;
 }
 
-inline Bytes formChunk (const std::string& id, const Bytes& content)
-{
-    Bytes c;
-    c.text (id).be32 (std::uint32_t (content.size())).add (content);
-    if (content.size() % 2 != 0)
-        c.u8 (0);
-    return c;
-}
+inline Bytes riffChunk (const std::string& id, const Bytes& content) { return evenChunk (id, content, false); }
+inline Bytes formChunk (const std::string& id, const Bytes& content) { return evenChunk (id, content, true); }
 
 // A folder of its own per test, removed afterwards.
 struct ScratchFolder

@@ -1,5 +1,6 @@
 #include "look/Lamps.h"
 #include "look/Palette.h"
+#include "look/SkinFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +9,12 @@ namespace
 using namespace corandel::look;
 using juce::Colour;
 
-class LampTest : public ::testing::Test
+class LampTest : public test::GuiSkinTest
 {
 protected:
-    void TearDown() override { skinIndex() = 0; }
-
     bool hasRole() const { return c.getProperties().contains ("lampRole"); }
     bool hasRaw() const { return c.getProperties().contains ("lamp"); }
 
-    juce::ScopedJuceInitialiser_GUI gui;
     juce::Component c;
 };
 

@@ -1,5 +1,6 @@
 #include "look/Legible.h"
 #include "look/LookAndFeel.h"
+#include "look/SkinFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,7 @@ namespace
 using namespace corandel::look;
 using juce::Colour;
 
-class LookAndFeelTest : public ::testing::Test
-{
-protected:
-    void TearDown() override { skinIndex() = 0; }
-    juce::ScopedJuceInitialiser_GUI gui;
-};
+using LookAndFeelTest = test::GuiSkinTest;
 
 // The ids apply() sets, with their numeric values as JUCE defines them, and
 // the palette colour each takes.

@@ -1,5 +1,6 @@
 #include "look/Legible.h"
 #include "look/Palette.h"
+#include "look/SkinFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,7 @@ float ratio (Colour a, Colour b)
 
 const juce::String kMediodia { juce::CharPointer_UTF8 ("MEDIOD\xc3\x8d" "A") };
 
-// Puts the skin index back so tests don't leak a skin into each other.
-class SkinTest : public ::testing::Test
-{
-protected:
-    void TearDown() override { skinIndex() = 0; }
-};
+using SkinTest = test::SkinTest;
 
 // A few colours per skin as written (these are untouched by the dark lift),
 // with the strengths the lift leaves.
