@@ -1,5 +1,7 @@
 #include "engine/Mixer.h"
 
+#include "fx/MixFxKnob.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -103,7 +105,15 @@ void Mixer::Strip::prepare (double sampleRate, int blockSize)
     setRamp (filterPos, steps, 0.0f);
     setRamp (fxLevel, stepsFor (0.03, sampleRate), 0.0f);
 
-    // the effect slots are made once and prepared again here
+    // The slots are made once and keep their state across later prepares.
+    if (fx1 == nullptr)
+        fx1 = std::make_unique<tarn::InsertFx>();
+    if (fx2 == nullptr)
+        fx2 = std::make_unique<tarn::InsertFx>();
+    fx1->prepare (sampleRate);
+    fx2->prepare (sampleRate);
+    for (int type : { 25, 26, 27 })
+        fx1->ensureTimeEffects (type);
     lastFx = -1;
 }
 
@@ -136,6 +146,10 @@ void Mixer::processStrip (int channel, float* left, float* right, int n)
     if (pick != strip.lastFx)
     {
         // a new pick starts both slots clean, whatever the effect level
+        if (strip.fx1 != nullptr)
+            strip.fx1->reset();
+        if (strip.fx2 != nullptr)
+            strip.fx2->reset();
         strip.lastFx = pick;
     }
 
@@ -148,7 +162,6 @@ void Mixer::processStrip (int channel, float* left, float* right, int n)
 void Mixer::runStrip (Strip& s, float* left, float* right, int n, bool cueOn,
                       double samplesPerBeat, int pick)
 {
-    juce::ignoreUnused (samplesPerBeat, pick);
     for (int start = 0; start < n; start += kFilterRun)
     {
         const int run = std::min (kFilterRun, n - start);
@@ -183,8 +196,8 @@ void Mixer::runStrip (Strip& s, float* left, float* right, int n, bool cueOn,
             }
 
             const float m = s.fxLevel.getNextValue();
-            juce::ignoreUnused (m);
-            // channel effect: wired with the effect slots
+            if (m > 0.0f && s.fx1 != nullptr)
+                mixFxProcess (s.fx1.get(), s.fx2.get(), pick, m, samplesPerBeat, y[0], y[1]);
 
             if (cueOn)
             {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/MixerParams.h"
+#include "fx/InsertFx.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -28,7 +29,8 @@ public:
         juce::dsp::LinkwitzRileyFilter<float> lowSplit, highSplit, midBand, highBand, lowPhase;
         juce::dsp::StateVariableTPTFilter<float> lowPass, highPass;
         Ramp hiGain, midGain, lowGain, trimGain, faderGain, filterPos, fxLevel;
-        // the two channel-effect slots live here
+        std::unique_ptr<tarn::InsertFx> fx1; // every mixer effect
+        std::unique_ptr<tarn::InsertFx> fx2; // ORNELL's stutter
         int lastFx = -1;
     };
 

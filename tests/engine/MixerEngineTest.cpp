@@ -195,6 +195,9 @@ TEST (MixerEngine, RendersEveryModelWithoutAllocating)
     Engine engine;
     for (int d = 0; d < 4; ++d)
         playOn (engine, d, 200 + 50 * d, 0.5f);
+    engine.params.fxOn = true;
+    for (int c = 0; c < 4; ++c)
+        engine.params.channels[c].fx = 0.8f;
     engine.params.channels[1].cue = true;
     engine.params.channels[2].filter = -0.4f;
     engine.params.channels[3].filter = 0.6f;
@@ -206,6 +209,7 @@ TEST (MixerEngine, RendersEveryModelWithoutAllocating)
     for (int type : { 0, 1, 2, 0, 2 })
     {
         engine.params.mixerType = type;
+        engine.params.fxType = (type + 2) % 4; // every mixer effect, ORNELL first
         engine.params.xfader = type * 0.4f;
         engine.params.split = type == 1;
         for (int i = 0; i < 5; ++i)

@@ -281,3 +281,81 @@ TEST (MixerStrip, PrepareAtLowRatesKeepsTheFilterValid)
 }
 
 } // namespace corandel
+
+namespace corandel
+{
+
+// The strip runs the picked mixer effect between the filter and the cue tap.
+TEST (MixerStripEffect, SlotsAreMadeOnceAndKeptAcrossPrepares)
+{
+    StripRig rig;
+    auto& strip = rig.mixer.strips[2];
+    ASSERT_NE (strip.fx1, nullptr);
+    ASSERT_NE (strip.fx2, nullptr);
+    auto* first = strip.fx1.get();
+    strip.prepare (44100, 256);
+    EXPECT_EQ (strip.fx1.get(), first);
+    EXPECT_EQ (strip.lastFx, -1);
+}
+
+// Two rigs fed the same signal: one with the effect knob, one without.
+struct EffectPair
+{
+    EffectPair (int pick, int c) : channel (c)
+    {
+        for (auto* rig : { &wet, &dry })
+        {
+            rig->params.channels[c].fader = 1.0f;
+            rig->params.fxType = pick;
+            rig->params.fxOn = true;
+            rig->params.channels[c].fxEnabled = true;
+        }
+    }
+
+    void run (const std::function<float (long)>& signal, double seconds, int tail)
+    {
+        wetOut = wet.run (channel, signal, seconds, tail);
+        dryOut = dry.run (channel, signal, seconds, tail);
+    }
+
+    int channel;
+    StripRig wet, dry;
+    std::vector<float> wetOut, dryOut;
+};
+
+TEST (MixerStripEffect, OrnellChangesTheSoundOnlyWhileItsKnobIsUp)
+{
+    EffectPair pair (2, 0); // ORNELL
+    const auto sine = [] (long i) { return 0.5f * (float) std::sin (kTwoPi * 440.0 * (double) i / kRate); };
+    pair.wet.params.channels[0].fx = 1.0f;
+    pair.run (sine, 0.1, 0);  // past the 30 ms knob ramp
+    pair.run (sine, 0.2, 4800);
+    double difference = 0;
+    for (size_t i = 0; i < pair.wetOut.size(); ++i)
+        difference = std::max (difference, (double) std::abs (pair.wetOut[i] - pair.dryOut[i]));
+    EXPECT_GT (difference, 0.05); // the crusher and stutter changed the sound
+
+    pair.wet.params.channels[0].fxEnabled = false; // leaving the effect ramps the knob to 0
+    pair.run (sine, 0.1, 0);
+    pair.run (sine, 0.1, 2400);
+    for (size_t i = 0; i < pair.wetOut.size(); ++i)
+        ASSERT_EQ (pair.wetOut[i], pair.dryOut[i]) << i;
+}
+
+TEST (MixerStripEffect, SuiteEffectsRunThirtyTwoSamplesLate)
+{
+    for (int pick : { 0, 1, 3 }) // KIVO, TOLVERIA, SKELM
+    {
+        EffectPair pair (pick, 1);
+        pair.wet.params.channels[1].fx = 0.5f;
+        const auto noise = [] (long i) { return 0.3f * (float) std::sin (0.37 * (double) i) * (float) std::cos (0.011 * (double) i); };
+        pair.run (noise, 0.2, 1000);
+        int late = 0;
+        for (int i = 100; i < 1000; ++i)
+            if (std::abs (pair.wetOut[(size_t) i] - pair.dryOut[(size_t) (i - 32)]) < 1e-5f)
+                ++late;
+        EXPECT_EQ (late, 900) << "pick " << pick;
+    }
+}
+
+} // namespace corandel
