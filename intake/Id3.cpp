@@ -31,12 +31,14 @@ bool onlyDigits (const juce::String& text)
     return text.isNotEmpty() && text.containsOnly ("0123456789");
 }
 
-// A digit string as a genre index; long strings are out of range, not overflow.
+// A digit string as a genre index; leading zeros don't count, and long
+// strings are out of range, not overflow.
 juce::String genreFromDigits (const juce::String& digits)
 {
-    if (digits.length() > 3)
+    auto significant = digits.trimCharactersAtStart ("0");
+    if (significant.length() > 3)
         return {};
-    return detail::genreFromIndex (digits.getIntValue());
+    return detail::genreFromIndex (significant.getIntValue());
 }
 
 // Every byte pair FF 00 becomes FF, in one pass from the start.

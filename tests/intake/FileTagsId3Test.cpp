@@ -32,7 +32,7 @@ TEST (FileTagsGenre, NamesNumbersAndReferences)
         { "(17)", "Rock" }, { "17", "Rock" }, { "(17)Punk Rock", "Punk Rock" }, { "(4)Eurodisco", "Eurodisco" },
         { "(148)", "" }, { "200", "" }, { "(RX)", "Remix" }, { "(CR)", "Cover" }, { "(XYZ)", "(XYZ)" },
         { "House", "House" }, { "  0 ", "Blues" }, { "147", "Synthpop" }, { "99999999999999999999", "" },
-        { "()", "()" }, { "", "" },
+        { "()", "()" }, { "", "" }, { "(0017)", "Rock" }, { "00000000000000000017", "Rock" }, { "000", "Blues" },
     };
     for (auto& c : cases)
         EXPECT_EQ (filetags::genreName (c.in), juce::String (c.out)) << c.in;
