@@ -36,7 +36,9 @@ bool readMapFile (const juce::File& file, juce::String& text)
     if (bytes.getSize() > (size_t) ControllerMap::kMaxTextBytes)
         return false;
 
-    text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+    // Read as any text file is: editors that start the file with a byte-order
+    // mark (UTF-8 or UTF-16) must not make the map unreadable.
+    text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
     return true;
 }
 

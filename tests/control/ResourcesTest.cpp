@@ -49,6 +49,28 @@ const BuiltInMap kBuiltIn[] = {
     { "dj505_tarnmap", "dj-505.tarnmap", "Roland", "DJ-505", "no_spec", 4, { "DJ-505" } },
 };
 
+// The maps whose controls are transcribed from a maker's MIDI chart so far.
+int transcribedControls (const juce::String& file)
+{
+    return file == "ddj-sb3.tarnmap" ? 741 : 0;
+}
+
+ControllerMap builtIn (const char* resource)
+{
+    int size = 0;
+    const char* data = BinaryData::getNamedResource (resource, size);
+    ControllerMap map;
+    juce::String error;
+    EXPECT_TRUE (data != nullptr && ControllerMap::parseText (juce::String::fromUTF8 (data, size), map, error)) << resource << error;
+    return map;
+}
+
+const Binding* bound (const ControllerMap& map, int type, int channel, int number)
+{
+    auto found = map.index.find (ControllerMap::dispatchKey (type, channel, number));
+    return found == map.index.end() || found->second.empty() ? nullptr : &map.bindings[(size_t) found->second.front()];
+}
+
 TEST (Resources, TwentyFiveEntriesFontsFirstThenTheMapsInOrder)
 {
     ASSERT_EQ (BinaryData::namedResourceListSize, 25);
@@ -135,13 +157,94 @@ TEST (Resources, TheWalkFindsTheTwentyThreeMapsAndEachParses)
         EXPECT_EQ (map.portNames, expected.ports) << expected.file;
         EXPECT_EQ ((int) map.json["controller"]["decks"], expected.decks) << expected.file;
         EXPECT_TRUE (map.json["controls"].isArray()) << expected.file;
-        EXPECT_TRUE (map.bindings.empty()) << expected.file;
+        // every element of every built-in map carries a valid key
+        EXPECT_EQ ((int) map.bindings.size(), map.json["controls"].size()) << expected.file;
+        EXPECT_EQ ((int) map.bindings.size(), transcribedControls (expected.file)) << expected.file;
 
         const bool charted = juce::String (expected.status) == "spec";
         EXPECT_EQ (map.json.hasProperty ("shift"), charted) << expected.file;
         EXPECT_EQ (map.json.hasProperty ("palettes"), juce::String (expected.file) == "djcontrol-inpulse-500.tarnmap");
     }
     EXPECT_EQ (found, 23);
+}
+
+TEST (Resources, TheSb3MapFollowsTheMakersChart)
+{
+    const auto map = builtIn ("ddjsb3_tarnmap");
+    ASSERT_EQ (map.bindings.size(), 741u);
+
+    // Every control is reachable and no two share a message, 14-bit halves included.
+    size_t indexed = 0;
+    for (const auto& [key, list] : map.index)
+    {
+        EXPECT_EQ (list.size(), 1u) << key;
+        indexed += list.size();
+    }
+    int outputs = 0, fourteenBit = 0;
+    for (const auto& b : map.bindings)
+    {
+        outputs += b.output ? 1 : 0;
+        fourteenBit += b.midi.type == MidiKey::cc14 ? 1 : 0;
+        if (b.output)
+            EXPECT_EQ (b.action, "ch.vu");
+        if (b.action.startsWith ("deck.") || b.action.startsWith ("ch."))
+            EXPECT_TRUE (b.deck >= 1 && b.deck <= 4) << b.label;
+    }
+    EXPECT_EQ (outputs, 4);
+    EXPECT_EQ (indexed, 741u - 4u + (size_t) fourteenBit);
+
+    struct Case { int type, channel, number; const char* action; int deck; bool shifted; bool led; int encoding; };
+    const Case cases[] = {
+        { MidiKey::note, 1, 11, "deck.play", 1, false, true, Binding::absolute },
+        { MidiKey::note, 4, 71, "deck.play", 4, true, true, Binding::absolute },
+        { MidiKey::note, 2, 12, "deck.cue", 2, false, true, Binding::absolute },
+        { MidiKey::note, 3, 63, "shift", 3, false, false, Binding::absolute },
+        { MidiKey::note, 1, 54, "deck.jog_touch", 1, false, false, Binding::absolute },
+        { MidiKey::cc, 1, 34, "deck.jog_scratch", 1, false, false, Binding::relative64 },
+        { MidiKey::cc, 2, 35, "deck.jog_bend", 2, false, false, Binding::relative64 },
+        { MidiKey::cc, 1, 31, "deck.jog_bend", 1, true, false, Binding::relative64 },
+        { MidiKey::cc, 1, 0, "deck.tempo", 1, false, false, Binding::absolute },
+        { MidiKey::cc, 1, 32, "deck.tempo", 1, false, false, Binding::absolute },   // its LSB half
+        { MidiKey::cc, 3, 19, "ch.fader", 3, false, false, Binding::absolute },
+        { MidiKey::cc, 7, 24, "ch.filter", 2, false, false, Binding::absolute },
+        { MidiKey::cc, 7, 31, "xfader", 0, false, false, Binding::absolute },
+        { MidiKey::cc, 7, 64, "browse.turn", 0, false, false, Binding::relative2c }, // turns 1.. / 127..
+        { MidiKey::note, 7, 72, "deck.load", 3, false, true, Binding::absolute },
+        { MidiKey::note, 7, 97, "deck.load", 4, true, false, Binding::absolute },
+        { MidiKey::note, 1, 27, "deck.pad_mode.hotcue", 1, false, true, Binding::absolute },
+        { MidiKey::note, 8, 0, "deck.pad.1", 1, false, true, Binding::absolute },
+        { MidiKey::note, 11, 127, "deck.pad.8", 4, true, true, Binding::absolute },
+        { MidiKey::note, 5, 99, "fx.button.1", 0, true, true, Binding::absolute },
+    };
+    for (const auto& c : cases)
+    {
+        const auto* b = bound (map, c.type, c.channel, c.number);
+        ASSERT_NE (b, nullptr) << c.action << " " << c.number;
+        EXPECT_EQ (b->action, c.action) << c.number;
+        EXPECT_EQ (b->deck, c.deck) << c.action;
+        EXPECT_EQ (b->shifted, c.shifted) << c.action;
+        EXPECT_EQ (b->hasLed, c.led) << c.action;
+        EXPECT_EQ (b->encoding, c.encoding) << c.action;
+        if (c.led)
+            EXPECT_EQ (b->led, b->midi) << c.action;
+    }
+
+    // Pads: one bank of 16 notes per controller pad mode, SHIFT 8 higher; the
+    // mode buttons name the banks this program has pad modes for.
+    for (int deck = 1; deck <= 4; ++deck)
+        for (int bank = 0; bank < 8; ++bank)
+            for (int pad = 1; pad <= 8; ++pad)
+                for (int shifted = 0; shifted < 2; ++shifted)
+                {
+                    const auto* b = bound (map, MidiKey::note, 7 + deck, bank * 16 + shifted * 8 + pad - 1);
+                    ASSERT_NE (b, nullptr);
+                    EXPECT_EQ (b->action, "deck.pad." + juce::String (pad));
+                    EXPECT_EQ (b->deck, deck);
+                    EXPECT_EQ (b->mode, bank + 1);
+                    EXPECT_EQ (b->shifted, shifted == 1);
+                    EXPECT_TRUE (b->padMode.isEmpty());
+                }
+    EXPECT_EQ (map.padModes, (std::map<int, int> { { 1, 0 }, { 2, 5 }, { 4, 4 }, { 5, 3 }, { 6, 2 } }));
 }
 
 } // namespace

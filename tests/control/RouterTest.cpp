@@ -323,5 +323,84 @@ TEST_F (RouterTest, IncomingMessagesAreTimeStamped)
     EXPECT_NE (router.lastMidiMs.load(), 0u);
 }
 
+TEST (RouterMaps, UserMapsStartingWithAByteOrderMarkAreRead)
+{
+    const auto text = userMap ("Someone", "Marked", "spec");
+    juce::MemoryBlock utf8 ("\xef\xbb\xbf", 3);
+    utf8.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    juce::MemoryBlock utf16 ("\xff\xfe", 2);
+    utf16.append (text.toUTF16().getAddress(), text.length() * 2);
+
+    for (const auto* bytes : { &utf8, &utf16 })
+    {
+        Scratch scratch;
+        ASSERT_TRUE (scratch.folder.getChildFile ("marked.tarnmap").replaceWithData (bytes->getData(), bytes->getSize()));
+        const auto maps = Router::readMaps (scratch.folder);
+        ASSERT_EQ (maps.size(), 24u) << bytes->getSize();
+        ASSERT_NE (find (maps, "Someone", "Marked"), nullptr);
+        EXPECT_EQ (find (maps, "Someone", "Marked")->bindings.size(), 1u);
+    }
+}
+
+TEST (RouterMatching, BuiltInMapsOnlyMatchControllersTheyHaveControlsFor)
+{
+    const auto maps = Router::readMaps (juce::File ("/nonexistent/Mappings"));
+    int sb3 = -1;
+    for (int i = 0; i < (int) maps.size(); ++i)
+        if (maps[(size_t) i].model == "DDJ-SB3")
+            sb3 = i;
+    ASSERT_GE (sb3, 0);
+
+    struct Case { const char* port; int map; };
+    const Case cases[] = {
+        { "DDJ-SB3 MIDI 1", sb3 },
+        { "ddj-sb3", sb3 },
+        { "SC LIVE 2", -1 },
+        { "TRAKTOR KONTROL S4 MK3", -1 },
+        { "Party Mix MKII MIDI 1", -1 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (Router::matchMap (maps, c.port), c.map) << c.port;
+}
+
+TEST_F (RouterTest, LoadingMapsChoosesEveryPortsMapAgainAndKeepsItsOwnState)
+{
+    Router router (engine);
+    auto port = std::make_unique<Router::Port>();
+    port->name = "DDJ-SB3 MIDI 1";
+    port->mapIndex = 0;                 // as if picked by hand
+    port->ledState.assign (3, 127);
+    port->learned.push_back (Binding {});
+    port->halves[5] = 9;
+    auto other = std::make_unique<Router::Port>();
+    other->name = "SC LIVE 2";
+    other->mapIndex = 1;
+    other->ledState.assign (2, 0);
+    router.openPorts.push_back (std::move (port));
+    router.openPorts.push_back (std::move (other));
+
+    router.loadMaps();
+
+    const auto& sb3 = *router.openPorts[0];
+    ASSERT_GE (sb3.mapIndex, 0);
+    EXPECT_EQ (router.maps[(size_t) sb3.mapIndex].model, "DDJ-SB3");
+    EXPECT_EQ (sb3.ledState, std::vector<int> (router.maps[(size_t) sb3.mapIndex].bindings.size(), -1));
+    EXPECT_EQ (sb3.learned.size(), 1u);
+    EXPECT_EQ (sb3.halves[5], 9);
+
+    const auto& live = *router.openPorts[1];
+    EXPECT_EQ (live.mapIndex, -1);
+    EXPECT_TRUE (live.ledState.empty());
+
+    const auto infos = router.ports();
+    ASSERT_EQ (infos.size(), 2u);
+    EXPECT_EQ (infos[0].mapTitle, "Pioneer DJ DDJ-SB3");
+    EXPECT_EQ (infos[0].mapStatus, "spec");
+    EXPECT_EQ (infos[0].learnedCount, 1);
+    EXPECT_FALSE (infos[0].hasOutput);
+    EXPECT_TRUE (infos[1].mapTitle.isEmpty());
+    EXPECT_TRUE (infos[1].mapStatus.isEmpty());
+}
+
 } // namespace
 } // namespace corandel
