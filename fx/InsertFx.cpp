@@ -176,7 +176,8 @@ void InsertFx::stutter (float& wetL, float& wetR, float left, float right, float
     {
         const int i = std::clamp ((int) std::lround (4.0f * controlA), 0, 4);
         const double s = std::round (atLeastOne (samplesPerBeat) * kDivisions[i]);
-        sliceLength = s < 32 ? 32 : (int) std::min (s, (double) (length - 4));
+        // never past the buffer, even where 32 samples outgrow it (absurdly low rates)
+        sliceLength = (int) std::min (s < 32 ? 32.0 : s, (double) (length - 4));
         const int repeats = (int) std::lround (7.0f * controlB);
         cycleLength = (repeats + 2) * sliceLength;
         stutterPos = 0;

@@ -53,7 +53,8 @@ void mapKnob (Params& live, float controlA, float controlB, float controlC)
     // a synced length: the first choice (free time) is never picked
     const int count = getParamSpec (kSync).choices.size();
     const int n = count < 3 ? 2 : count;
-    const double k = roundHalfEven ((double) controlA * (n - 2));
+    const double a = controlA > 0.0f ? (double) controlA : 0.0; // NaN counts as 0
+    const double k = roundHalfEven (a * (n - 2));
     live[kSync] = k < 0 ? 1.0f : (float) std::min (k + 1, (double) (n - 1));
 
     live[kWalls] = knob::rangeValue (getParamSpec (kWalls), 0.95f * controlB);

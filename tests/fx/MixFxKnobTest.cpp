@@ -119,6 +119,8 @@ TEST (MixFxKnob, EngineRowsFollowTheKnob)
     EXPECT_EQ (tolveria[tarn::tolveria::kSync], 1.0f);
     tarn::tolveria::mapKnob (tolveria, 1.0f, 0, 0);
     EXPECT_EQ (tolveria[tarn::tolveria::kSync], 16.0f);
+    tarn::tolveria::mapKnob (tolveria, std::numeric_limits<float>::quiet_NaN(), 0, 0);
+    EXPECT_EQ (tolveria[tarn::tolveria::kSync], 1.0f); // a broken control counts as 0
 
     tarn::quisparo::Params skelm {};
     through (3, 0.5f, skelm, tarn::quisparo::mapKnob);

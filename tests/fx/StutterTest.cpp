@@ -59,6 +59,19 @@ TEST (Stutter, SliceIsTheBeatDivisionAtTheTempo)
     EXPECT_EQ (tiny.sliceLength, 32);
 }
 
+TEST (Stutter, SliceNeverOutgrowsTheBuffer)
+{
+    // at a rate this low even the 32-sample minimum is longer than the buffer
+    InsertFx slot;
+    slot.prepare (10);
+    ASSERT_EQ (slot.loopL.size(), 16u); // ceil(7.5) + 8
+    const auto out = runStutter (slot, 200, 0.0f, 1.0f, 5);
+    EXPECT_EQ (slot.sliceLength, 12);
+    EXPECT_EQ (slot.cycleLength, 9 * 12);
+    for (float y : out)
+        ASSERT_TRUE (std::isfinite (y));
+}
+
 TEST (Stutter, RecordsOneSliceThenRepeatsIt)
 {
     // 120 bpm at 48 kHz, a sixteenth and 4 repeats: 1500 samples recorded, five played

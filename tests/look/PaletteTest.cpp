@@ -91,6 +91,44 @@ TEST (Skins, DarkSkinsAreLiftedTowardTheirText)
     }
 }
 
+// The grounds as each skin writes them, before the dark lift, and the colours
+// the rows above leave out.
+struct WrittenRow
+{
+    juce::uint32 background, panel, raised, edge, rule, dim, deck2, hot, waveMid;
+};
+
+const WrittenRow kWritten[] = {
+    { 0xFF0A0C0E, 0xFF101417, 0xFF161B1F, 0xFF263037, 0xFF1D252B, 0xFF6D7A83, 0xFFE0A24C, 0xFFC4673F, 0x00000000 },
+    { 0xFF07060A, 0xFF0E0C14, 0xFF17132A, 0xFF2E2648, 0xFF1C1730, 0xFF857CA3, 0xFF2DE2E6, 0xFFFFB02E, 0xFFFFA233 },
+    { 0xFF0B0A0E, 0xFF15131A, 0xFF1E1B25, 0xFF3D3848, 0xFF25212E, 0xFF9690A6, 0xFF17C7BB, 0xFFFF7A3A, 0x00000000 },
+    { 0xFF000000, 0xFF070707, 0xFF101010, 0xFF2C2C2C, 0xFF181818, 0xFF808080, 0xFFFF2B2B, 0xFFFF8A3D, 0xFFBDBDBD },
+    { 0xFF050A11, 0xFF09121C, 0xFF0F1B28, 0xFF1F3346, 0xFF142334, 0xFF7189A0, 0xFFB57FFF, 0xFFFFB15C, 0xFFA679FF },
+    { 0xFFE9E3D6, 0xFFF6F2E9, 0xFFE2DACB, 0xFFB3A893, 0xFFD8CFBE, 0xFF5E574B, 0xFFC2510A, 0xFFC4441B, 0x00000000 },
+};
+
+TEST (Skins, EveryGroundIsItsWrittenValueLiftedTowardText)
+{
+    for (size_t i = 0; i < std::size (kWritten); ++i)
+    {
+        const auto& p = skins()[i];
+        const auto& w = kWritten[i];
+        SCOPED_TRACE (p.name);
+        auto lifted = [&] (juce::uint32 written, float fraction) {
+            return p.light ? written : Colour (written).interpolatedWith (p.text, fraction).getARGB();
+        };
+        EXPECT_EQ (p.background.getARGB(), lifted (w.background, 0.055f));
+        EXPECT_EQ (p.panel.getARGB(), lifted (w.panel, 0.085f));
+        EXPECT_EQ (p.raised.getARGB(), lifted (w.raised, 0.12f));
+        EXPECT_EQ (p.rule.getARGB(), lifted (w.rule, 0.11f));
+        EXPECT_EQ (p.edge.getARGB(), lifted (w.edge, 0.24f));
+        EXPECT_EQ (p.dim.getARGB(), lifted (w.dim, 0.30f));
+        EXPECT_EQ (p.deck2.getARGB(), w.deck2);
+        EXPECT_EQ (p.hot.getARGB(), w.hot);
+        EXPECT_EQ (p.waveMid.getARGB(), w.waveMid);
+    }
+}
+
 TEST (Skins, DayUntouchedByTheLift)
 {
     const auto& day = skins()[5];
