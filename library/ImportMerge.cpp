@@ -172,10 +172,11 @@ Library::ImportSummary Library::mergeImport (const ImportResult& result)
         entry.userGenre = t.genre;
     }
 
-    // The last imported track with a grid wins, whatever the letter case.
+    // The last imported track with a grid wins, whatever the letter case;
+    // on a case-sensitive disk the track's own spelling may name no file.
     std::unordered_map<juce::String, double> gridTempo;
-    for (const auto& t : present)
-        if (hasGrid (t))
+    for (const auto& raw : result.tracks)
+        if (const auto t = sanitised (raw); hasGrid (t) && t.path.getFullPathName().isNotEmpty())
             gridTempo[t.path.getFullPathName().toLowerCase()] = t.bpm;
     if (! gridTempo.empty())
         for (auto& entry : entries)

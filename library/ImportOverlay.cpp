@@ -16,8 +16,12 @@ namespace
 {
     juce::File overlayFile()  { return Library::libraryFolder().getChildFile ("imported.json"); }
 
+    // Only a JSON number counts: a string or a boolean would read as 0 or 1,
+    // a cue point or grid nobody set.
     double finiteOr (const juce::var& value, double fallback)
     {
+        if (! (value.isInt() || value.isInt64() || value.isDouble()))
+            return fallback;
         const auto d = (double) value;
         return std::isfinite (d) ? d : fallback;
     }

@@ -74,7 +74,8 @@ TEST_F (ImportMergeTest, OverlayRecordsLayOverFreshAnalyses)
         "/m/weak.mp3": {"bpm": 0.9, "first": 0.2, "hot": []},
         "/m/nogrid.mp3": {"cue": 12.5, "hot": [1, -1, 3]},
         "/m/five.mp3": {"bpm": 124, "first": 0.35, "hot": [1, 2, 3, 4, 5]},
-        "/m/bad.mp3": {"bpm": 1e999, "first": "x", "hot": 7}
+        "/m/bad.mp3": {"bpm": 1e999, "first": "x", "hot": 7},
+        "/m/text.mp3": {"bpm": "128", "first": "0.5", "cue": "x", "hot": ["x", true, 4]}
     })");
 
     auto fresh = [] { Analysis a; a.bpm = 100; a.firstBeat = 0.05; return a; };
@@ -106,6 +107,16 @@ TEST_F (ImportMergeTest, OverlayRecordsLayOverFreshAnalyses)
     a = fresh();
     Library::applyImported (juce::File ("/m/bad.mp3"), a, m);
     EXPECT_EQ (a.bpm, 100);
+
+    // Values that are not JSON numbers read as missing, not as 0 or 1.
+    a = fresh();
+    m = {};
+    Library::applyImported (juce::File ("/m/text.mp3"), a, m);
+    EXPECT_EQ (a.bpm, 100);
+    EXPECT_EQ (m.cue, 0);
+    EXPECT_EQ (m.hot[0], -1);
+    EXPECT_EQ (m.hot[1], -1);
+    EXPECT_EQ (m.hot[2], 4);
 
     a = fresh();
     m = {};
@@ -308,4 +319,70 @@ TEST_F (ImportMergeTest, RowsShowImportedTagsAndTempo)
     EXPECT_EQ (library.entries[0].colour, 0) << "tags match exactly";
     EXPECT_EQ (library.entries[1].bpm, 128);
     EXPECT_EQ (library.entries[1].colour, 6);
+}
+
+TEST_F (ImportMergeTest, RowsTakeTempoFromTracksSpelledInOtherCase)
+{
+    // The import spells the path in other letter case; on this disk that
+    // names no file, yet the row still shows the imported tempo.
+    const auto file = track ("Spelled.mp3");
+    Library library;
+    Entry row;
+    row.file = file;
+    row.bpm = 90;
+    library.entries = { row };
+    ImportResult result;
+    auto other = imported (juce::File (file.getFullPathName().toUpperCase()));
+    other.bpm = 126;
+    other.firstBeat = 0.5;
+    result.tracks = { other };
+    result.missing = 1;
+    const auto summary = library.mergeImport (result);
+    EXPECT_EQ (summary.tracks, 0);
+    EXPECT_EQ (library.entries[0].bpm, 126);
+}
+
+TEST_F (ImportMergeTest, OverlayFileHoldsEveryRecordInPathOrder)
+{
+    const auto b = track ("b.mp3");
+    const auto a = track ("a.mp3");
+    ImportResult result;
+    auto withGrid = imported (b);
+    withGrid.bpm = 0.9;   // kept in the file, though too slow to become a grid
+    withGrid.firstBeat = 0.2;
+    withGrid.cue = 3;
+    withGrid.hot[2] = 7.5;
+    auto noFirstBeat = imported (a);
+    noFirstBeat.bpm = 128;
+    result.tracks = { withGrid, noFirstBeat };
+    Library library;
+    library.folders = { support.music.getFullPathName() };
+    library.mergeImport (result);
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (overlayFile().loadFileAsData (bytes));
+    const juce::String text (juce::CharPointer_UTF8 (static_cast<const char*> (bytes.getData())), bytes.getSize());
+    EXPECT_NE (static_cast<const juce::uint8*> (bytes.getData())[0], 0xef) << "no byte-order mark";
+    EXPECT_TRUE (text.contains ("\r\n"));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));
+
+    const auto root = juce::JSON::parse (text);
+    const auto& properties = root.getDynamicObject()->getProperties();
+    ASSERT_EQ (properties.size(), 2);
+    EXPECT_EQ (properties.getName (0).toString(), a.getFullPathName());
+    EXPECT_EQ (properties.getName (1).toString(), b.getFullPathName());
+
+    const auto& first = properties.getValueAt (0);
+    EXPECT_FALSE (first.hasProperty ("bpm")) << "no grid without a first beat";
+    EXPECT_FALSE (first.hasProperty ("first"));
+    EXPECT_FALSE (first.hasProperty ("cue"));
+    ASSERT_EQ (first["hot"].size(), 8);
+
+    const auto& second = properties.getValueAt (1);
+    EXPECT_EQ ((double) second["bpm"], 0.9);
+    EXPECT_EQ ((double) second["first"], 0.2);
+    EXPECT_EQ ((double) second["cue"], 3.0);
+    ASSERT_EQ (second["hot"].size(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ ((double) second["hot"][i], i == 2 ? 7.5 : -1.0) << i;
 }
