@@ -98,6 +98,10 @@ public:
     std::atomic<double> listenSeek { -1 };      // start fraction asked for, -1 none
     std::atomic<double> listenFraction { 0 };
     std::atomic<bool> listening { false };
+    // Under loadLock: the start fraction that travels with listenNext, so a
+    // seek taken before the install (lock busy, list full) cannot land the
+    // new track at a place meant for the old one.
+    double listenNextStart = 0;
     std::atomic<double> deviceRate { 48000 };
     std::atomic<double> latency { 0 };
     int blockSize = 512;

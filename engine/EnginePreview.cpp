@@ -14,14 +14,16 @@ void Engine::listen (std::shared_ptr<const Track> track, double startFraction)
     }
 
     listenTrack = track;
+    const double start = std::clamp (startFraction, 0.0, 1.0);
     std::shared_ptr<const Track> replaced;
     {
         const juce::SpinLock::ScopedLockType lock (loadLock);
         replaced = std::move (listenNext);
         listenNext = std::move (track);
+        listenNextStart = start;
         listenNew = true;
     }
-    listenSeek.store (std::clamp (startFraction, 0.0, 1.0));
+    listenSeek.store (start);
     listening.store (true);
     // a preview replaced before it was installed is let go here, on this thread
 }
@@ -36,6 +38,14 @@ void Engine::installPreview()
     listenCurrent = std::move (listenNext);
     listenNext = nullptr;
     listenNew = false;
+
+    // The audio thread may already have taken this listen's seek against the
+    // previous track; start the new one where it was asked for, from silence.
+    if (listenCurrent != nullptr && listenCurrent->audio.getNumSamples() >= 2)
+    {
+        listenPos = listenNextStart * (double) (listenCurrent->audio.getNumSamples() - 1);
+        listenFade = 0;
+    }
 }
 
 // Adds the preview into the headphone bus after it was clipped: the preview

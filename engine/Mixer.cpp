@@ -228,6 +228,10 @@ Mixer::SideGains Mixer::crossfader (const MixerParams& p)
         g.a = x <= 0.5f ? 1.0f : std::cos ((x - 0.5f) * kPi);
         g.b = x >= 0.5f ? 1.0f : std::cos ((0.5f - x) * kPi);
     }
+    // float rounding leaves cos(pi/2) just below 0 and (1 - 0.95) / 0.05 above 1:
+    // the far end must be silent, not phase-inverted, and no side above unity
+    g.a = clamp01 (g.a);
+    g.b = clamp01 (g.b);
     return g;
 }
 

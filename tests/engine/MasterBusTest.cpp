@@ -89,6 +89,29 @@ TEST (MasterBus, CrossfaderCurves)
         EXPECT_NEAR (g.b, c.b, 1e-4) << c.x << (c.sharp ? " sharp" : " smooth");
         EXPECT_EQ (g.forSide (0), 1.0f);
     }
+
+    // The far end is exact silence (not a tiny inverted leak), and no position
+    // of either curve lifts a side above unity.
+    struct End { bool sharp; float x; float a, b; };
+    for (const auto& e : { End { false, 1.0f, 0, 1 }, End { false, 0.0f, 1, 0 }, End { true, 1.0f, 0, 1 },
+                           End { true, 0.0f, 1, 0 } })
+    {
+        MixerParams p;
+        p.sharp = e.sharp;
+        p.xfader = e.x;
+        const auto g = Mixer::crossfader (p);
+        EXPECT_EQ (g.a, e.a) << e.x << (e.sharp ? " sharp" : " smooth");
+        EXPECT_EQ (g.b, e.b) << e.x << (e.sharp ? " sharp" : " smooth");
+    }
+    for (bool sharp : { false, true })
+        for (int i = 0; i <= 2000; ++i)
+        {
+            MixerParams p;
+            p.sharp = sharp;
+            p.xfader = (float) i / 2000.0f;
+            const auto g = Mixer::crossfader (p);
+            ASSERT_TRUE (g.a >= 0.0f && g.a <= 1.0f && g.b >= 0.0f && g.b <= 1.0f) << i << " " << sharp;
+        }
 }
 
 TEST (MasterBus, MasterLevelLaw)
@@ -269,6 +292,27 @@ TEST (MasterBus, ModelChangeResetsTheColourStage)
     rig.chunk ([] (long, int) { return 0.0f; });
     EXPECT_FLOAT_EQ (rig.mixer.glowHold, before * 0.9f);
     EXPECT_FLOAT_EQ (rig.params.driveGlow.load(), rig.mixer.glowHold);
+}
+
+TEST (MasterBus, BackToTuboStartsTheColourStageClean)
+{
+    // TUBO, a CLASSIC chunk, TUBO again: the returning chunk must sound like a
+    // freshly prepared TUBO stage, with no filter or oversampler state left over.
+    const auto tone = [] (long base) { return [base] (long i, int ch) { return sine (i - base, 300 + 200 * ch, 0.5f); }; };
+    BusRig used, fresh;
+    used.params.mixerType = fresh.params.mixerType = 2;
+    for (int k = 0; k < 5; ++k)
+        used.chunk (tone (0));
+    used.params.mixerType = 0;
+    used.chunk (tone (0));
+    used.params.mixerType = 2;
+    used.chunk (tone (used.clock));
+    fresh.chunk (tone (0));
+    for (int i = 0; i < kBlock; ++i)
+    {
+        ASSERT_EQ (used.l[(size_t) i], fresh.l[(size_t) i]) << i;
+        ASSERT_EQ (used.r[(size_t) i], fresh.r[(size_t) i]) << i;
+    }
 }
 
 TEST (MasterBus, EmptyChunkPublishesZero)

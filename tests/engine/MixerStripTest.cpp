@@ -252,6 +252,35 @@ TEST (MixerStrip, EmptyChunkTakesOverTargetsAndPick)
     EXPECT_FLOAT_EQ (rig.mixer.strips[0].faderGain.getTargetValue(), 0.25f);
 }
 
+TEST (MixerStrip, FilterCutoffsAndEffectLevelFromTheKnobs)
+{
+    struct Cut { float filter; float lowHz, highHz; };
+    const Cut cuts[] = { { 0, 20000, 20 }, { 0.019f, 20000, 20 }, { -0.02f, 17807, 20 }, { -1, 60, 20 },
+                         { 1, 20000, 9000 }, { 0.5f, 20000, 424.26f } };
+    for (const auto& c : cuts)
+    {
+        StripRig rig;
+        rig.params.channels[0].filter = c.filter;
+        rig.run (0, [] (long) { return 0.0f; }, 0.05, 1); // past the 20 ms ramp
+        EXPECT_NEAR (rig.mixer.strips[0].lowPass.getCutoffFrequency(), c.lowHz, c.lowHz * 1e-3) << c.filter;
+        EXPECT_NEAR (rig.mixer.strips[0].highPass.getCutoffFrequency(), c.highHz, c.highHz * 1e-3) << c.filter;
+    }
+
+    struct Level { float fx; bool fxOn, enabled; float target; };
+    const Level levels[] = { { 0.5f, true, true, 0.5f }, { 0.009f, true, true, 0 }, { 0.01f, true, true, 0.01f },
+                             { 0.5f, false, true, 0 }, { 0.5f, true, false, 0 } };
+    for (const auto& c : levels)
+    {
+        StripRig rig;
+        rig.params.fxOn = c.fxOn;
+        rig.params.channels[1].fxEnabled = c.enabled;
+        rig.params.channels[1].fx = c.fx;
+        float l = 0, r = 0;
+        rig.mixer.processStrip (1, &l, &r, 1);
+        EXPECT_FLOAT_EQ (rig.mixer.strips[1].fxLevel.getTargetValue(), c.target) << c.fx;
+    }
+}
+
 TEST (MixerStrip, EffectBeatFromTheChannelTempo)
 {
     struct Case { float bpm; double beatBpm; };

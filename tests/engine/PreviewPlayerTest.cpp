@@ -128,6 +128,26 @@ TEST (PreviewPlayer, StartFractionsClampAndSeekFadesInAgain)
     EXPECT_NEAR (engine.listenPos, 0.25 * 47999 + 1024, 1e-6);
 }
 
+TEST (PreviewPlayer, NewTrackStartsWhereAskedWhenItsInstallIsDelayed)
+{
+    // The audio thread finds the load lock busy: it takes the seek while the
+    // old preview still plays and installs the new track one callback later.
+    Engine engine;
+    engine.listen (constantTrack (96000), 0.0);
+    Outputs out (512);
+    engine.process (out.channels(), 4, 512);
+
+    engine.listen (constantTrack (20000), 0.5);
+    {
+        const juce::SpinLock::ScopedLockType busy (engine.loadLock);
+        engine.process (out.channels(), 4, 512);
+    }
+    engine.process (out.channels(), 4, 512);
+    EXPECT_TRUE (engine.listening.load());
+    EXPECT_NEAR (engine.listenPos, 0.5 * 19999 + 512, 1e-6);
+    EXPECT_NEAR (out.at (2, 0), 0.5f * 0.7f * 0.7f / 384.0f, 1e-6) << "fades in from silence";
+}
+
 TEST (PreviewPlayer, StopFadesOutOverEightMillisecondsAndFreezes)
 {
     Engine engine;
