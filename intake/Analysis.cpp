@@ -13,9 +13,6 @@ constexpr double kBinsPerSecond = 150.0;
 constexpr double kDecimatedRate = 11025.0;
 constexpr int kKeyMinSamples = 16384;
 
-// Round half away from zero.
-double roundAway (double v) { return v < 0 ? -std::floor (-v + 0.5) : std::floor (v + 0.5); }
-
 bool cancelled (const std::atomic<bool>* cancel)
 {
     return cancel != nullptr && cancel->load();
@@ -169,7 +166,7 @@ std::vector<float> decimate (const juce::AudioBuffer<float>& audio, double sampl
         return {};
     }
 
-    int factor = (int) roundAway (sampleRate / kDecimatedRate);
+    int factor = (int) detail::roundHalfAway (sampleRate / kDecimatedRate);
     if (factor < 2)
         factor = 1;
     rate = sampleRate / factor;

@@ -50,6 +50,11 @@ namespace detail
     void tempo (const std::vector<float>& mono, double rate,
                 double& bpm, double& firstBeat);
 
+    // Round half away from zero. Not floor (v + 0.5): that sum itself rounds,
+    // taking 0.49999999999999994 up to 1 and odd whole numbers past 2^52 to
+    // the next even one.
+    inline double roundHalfAway (double v) { return std::round (v); }
+
     // Where `seconds` falls within its beat: from 0 up to (not including) `beat`.
     inline double phaseInBeat (double seconds, double beat)
     {

@@ -15,8 +15,6 @@ constexpr int kMaxPasses = 4;
 // points that a nonsense grid (a corrupt import, say) could stall the caller.
 constexpr double kHighestBpm = 1000.0;
 
-double roundAway (double v) { return v < 0 ? -std::floor (-v + 0.5) : std::floor (v + 0.5); }
-
 // The track reduced to about 1 kHz: what every score of the snap reads.
 struct Envelope
 {
@@ -107,7 +105,7 @@ std::vector<float> onsetCurve (const std::vector<float>& full)
 
 bool buildEnvelope (const juce::AudioBuffer<float>& audio, double sampleRate, Envelope& env)
 {
-    int m = (int) roundAway (sampleRate / 1000.0);
+    int m = (int) detail::roundHalfAway (sampleRate / 1000.0);
     if (m < 2)
         m = 1;
     env.rate = sampleRate / m;
@@ -290,7 +288,7 @@ PassResult pass (Envelope& env, Grid start, bool firstPass)
     }
 
     double J = K, S = W;
-    const double whole = roundAway (K);
+    const double whole = detail::roundHalfAway (K);
     if (std::abs (whole - K) < 0.05)
     {
         double best = 0, at = W;
@@ -324,7 +322,7 @@ bool movedLessThanHalfMs (Grid from, Grid to)
 {
     const double beat = 60.0 / to.bpm;
     const double shift = to.first - from.first;
-    return std::abs (shift - roundAway (shift / beat) * beat) < 0.0005
+    return std::abs (shift - detail::roundHalfAway (shift / beat) * beat) < 0.0005
         && std::abs (to.bpm - from.bpm) < 1e-6;
 }
 
@@ -351,6 +349,9 @@ double snapGrid (const juce::AudioBuffer<float>& audio, double sampleRate, doubl
     double ratio = 1.0;
     for (int p = 0; p < kMaxPasses; ++p)
     {
+        // A pass rounded the tempo down to 1 BPM or less: no grid left to fit.
+        if (grid.bpm <= 1)
+            break;
         const auto result = pass (env, grid, p == 0);
         ratio *= result.ratio;
         const bool settled = movedLessThanHalfMs (grid, result.grid);

@@ -26,8 +26,6 @@ constexpr std::array<const char*, 12> kNames { "C", "Db", "D", "Eb", "E", "F", "
 constexpr std::array<int, 12> kCamelotMajor { 8, 3, 10, 5, 12, 7, 2, 9, 4, 11, 6, 1 };
 constexpr std::array<int, 12> kCamelotMinor { 5, 12, 7, 2, 9, 4, 11, 6, 1, 8, 3, 10 };
 
-double roundAway (double v) { return v < 0 ? -std::floor (-v + 0.5) : std::floor (v + 0.5); }
-
 // Pitch class of each FFT bin, -1 outside 55 Hz .. 1760 Hz.
 std::vector<int> pitchClasses (double rate)
 {
@@ -37,7 +35,7 @@ std::vector<int> pitchClasses (double rate)
         const double f = k * rate / kWindow;
         if (f >= kLowestHz && f <= kHighestHz)
         {
-            const auto note = (long long) roundAway (12.0 * std::log2 (f / 440.0) + 69.0);
+            const auto note = (long long) detail::roundHalfAway (12.0 * std::log2 (f / 440.0) + 69.0);
             classes[(std::size_t) k] = (int) (((note % 12) + 12) % 12);
         }
     }

@@ -20,8 +20,6 @@ constexpr double kFrameTimeOffset = 409.6;  // 0.8 of the window after its start
 constexpr int kPhaseBins = 48;
 constexpr int kBeatBins = 240;
 
-double roundAway (double v) { return v < 0 ? -std::floor (-v + 0.5) : std::floor (v + 0.5); }
-
 struct OnsetCurves
 {
     std::vector<float> full, low;
@@ -204,10 +202,10 @@ double refineTempo (const std::vector<float>& a, double perMinute, double bpm0)
     const auto coarse = scan (a, perMinute, 0.97 * bpm0, 1.03 * bpm0, 0.02, { bpm0, -1.0 });
     const auto fine = scan (a, perMinute, coarse.bpm - 0.06, coarse.bpm + 0.06, 0.005, coarse);
 
-    const double whole = roundAway (fine.bpm);
+    const double whole = detail::roundHalfAway (fine.bpm);
     if (std::abs (fine.bpm - whole) < 0.04 && phaseScore (a, perMinute, whole) >= 0.97 * fine.score)
         return whole;
-    return roundAway (100.0 * fine.bpm) / 100.0;
+    return detail::roundHalfAway (100.0 * fine.bpm) / 100.0;
 }
 
 double findFirstBeat (const std::vector<float>& a, const std::vector<float>& b,

@@ -41,6 +41,19 @@ void expectSame (const Analysis& a, const Analysis& b)
     }
 }
 
+TEST (Analyse, RoundingIsHalfAwayFromZero)
+{
+    struct Case { double in, out; };
+    const Case cases[] = {
+        { 0.5, 1.0 }, { -0.5, -1.0 }, { 2.5, 3.0 }, { -2.5, -3.0 }, { 127.5, 128.0 }, { 0.0, 0.0 },
+        // floor (v + 0.5) gets these wrong: the sum rounds before the floor
+        { 0.49999999999999994, 0.0 }, { -0.49999999999999994, 0.0 },
+        { 4503599627370497.0, 4503599627370497.0 }, { -4503599627370497.0, -4503599627370497.0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (analysis::detail::roundHalfAway (c.in), c.out) << c.in;
+}
+
 TEST (Analyse, KickTrackGetsEveryField)
 {
     const auto a = analysis::analyse (test::kickTrack (128.0, 0.17, 30.0), 44100, nullptr);

@@ -153,5 +153,27 @@ TEST (GridSnapLimits, MonoBufferReadsChannelZeroTwice)
     EXPECT_LT (test::phaseError (b.first, 0.12, 60.0 / 126.0), 0.004);
 }
 
+// Three 2 ms pulses 0.1 s apart, each a little louder than the one before.
+juce::AudioBuffer<float> risingPulses()
+{
+    // at 44 kHz the envelope frames are exactly 1 ms, like the scan steps
+    auto audio = test::silence (2, 44000 * 5);
+    const float levels[] = { 0.9f, 0.91f, 0.92f };
+    for (int p = 0; p < 3; ++p)
+        test::addSound (audio, 44000, 1.0 + 0.1 * p, 0.002, [&] (int) { return levels[p]; });
+    return audio;
+}
+
+TEST (GridSnapLimits, PassThatReachesOneBpmEndsTheSnap)
+{
+    // The first pass rounds 1.03 BPM down to 1 and moves onto the middle
+    // pulse; a pass from 1 BPM or less must not run, so the louder pulse
+    // 0.1 s further on is never reached.
+    const auto s = snap (risingPulses(), 1.03, 0.999, 44000);
+    EXPECT_EQ (s.bpm, 1.0);
+    EXPECT_NEAR (s.first, 1.1, 0.01);
+    EXPECT_GE (s.ratio, 1.0);
+}
+
 } // namespace
 } // namespace corandel

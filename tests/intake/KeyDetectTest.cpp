@@ -82,6 +82,29 @@ TEST (Key, OtherRates)
     }
 }
 
+TEST (Key, ClassesCoverFiftyFiveTo1760HzInclusive)
+{
+    // Each tone sits on a bin just outside the range, so its own bin adds
+    // nothing; its Hann window spills half its magnitude into the bin next
+    // door, which lies exactly on the edge (an A) and must count.
+    struct Case { double rate; int toneBin; };
+    const Case cases[] = {
+        { 14080.0, 15 },   // 3.4375 Hz bins: 51.6 Hz tone, 55 Hz edge at bin 16
+        { 225280.0, 33 },  // 55 Hz bins: 1815 Hz tone, 1760 Hz edge at bin 32
+    };
+    for (const auto& c : cases)
+    {
+        const double hz = c.toneBin * c.rate / 4096.0;
+        std::vector<float> mono ((std::size_t) (4 * 4096 + 2048));
+        for (std::size_t i = 0; i < mono.size(); ++i)
+            mono[i] = (float) (0.3 * std::sin (test::kTwoPi * hz * (double) i / c.rate));
+        juce::String key, camelot;
+        analysis::key (mono, c.rate, key, camelot);
+        EXPECT_EQ (key, "A maj") << hz << " Hz";
+        EXPECT_EQ (camelot, "11B") << hz << " Hz";
+    }
+}
+
 TEST (Key, NoKeyLeavesTheTextsAlone)
 {
     const std::vector<std::vector<float>> signals {
