@@ -90,6 +90,9 @@ void CorandelApplication::initialise (const juce::String& commandLine)
 
 void CorandelApplication::startUp()
 {
+    // First, so that a quit signal during start-up still ends in an orderly
+    // shutdown: the handler only raises a flag that the message loop reads.
+    quitOnSignal = std::make_unique<QuitOnSignal> ([this] { systemRequestedQuit(); });
     settings = std::make_unique<juce::PropertiesFile> (settingsFile(), settingsOptions());
     lookAndFeel = std::make_unique<look::LookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
@@ -109,7 +112,6 @@ void CorandelApplication::startUp()
             router->rescan();
     });
     mainComponent->restoreState();
-    quitOnSignal = std::make_unique<QuitOnSignal> ([this] { systemRequestedQuit(); });
 }
 
 void CorandelApplication::openAudioDevice()

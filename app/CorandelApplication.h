@@ -62,7 +62,6 @@ private:
     std::unique_ptr<Window> window;
     std::unique_ptr<juce::Timer> midiDevicesChanged;
     std::unique_ptr<QuitOnSignal> quitOnSignal;
-    bool explicitAudioSetup = false;
 };
 
 } // namespace corandel

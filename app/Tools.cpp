@@ -28,6 +28,20 @@ void print (const juce::String& text)
     std::cout << text << std::flush;
 }
 
+// Only the double quotes that grouped the token go: juce::String::unquoted
+// would also take a lone leading quote or apostrophe from a file name.
+juce::String withoutSurroundingQuotes (const juce::String& token)
+{
+    auto text = token;
+    if (text.startsWithChar ('"'))
+    {
+        text = text.substring (1);
+        if (text.endsWithChar ('"'))
+            text = text.dropLastCharacters (1);
+    }
+    return text;
+}
+
 juce::File argumentFile (const juce::String& token)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (token);
@@ -251,7 +265,7 @@ int syncCheck (const juce::StringArray& tokens)
     juce::AudioFormatManager formats;
     registerFormats (formats);
     auto master = loadForSyncCheck (args[1], formats);
-    auto follower = master != nullptr ? loadForSyncCheck (args[2], formats) : nullptr;
+    auto follower = loadForSyncCheck (args[2], formats);
     if (master == nullptr || follower == nullptr)
     {
         print ("can't read a track\n");
@@ -273,7 +287,7 @@ juce::StringArray tokenise (const juce::String& commandLine)
     tokens.addTokens (commandLine, " \t\r\n", "\"");
     tokens.removeEmptyStrings (true);
     for (auto& token : tokens)
-        token = token.unquoted();
+        token = withoutSurroundingQuotes (token);
     return tokens;
 }
 

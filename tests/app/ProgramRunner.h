@@ -39,6 +39,23 @@ inline RunResult runProgram (const juce::String& args, const juce::File& home, c
     return result;
 }
 
+// A 16-bit stereo WAV of digital silence.
+inline bool writeSilentTrack (const juce::File& file, double seconds, double rate = 44100.0)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (! stream->openedOk())
+        return false;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 16, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    juce::AudioBuffer<float> audio (2, (int) (seconds * rate));
+    audio.clear();
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
 // A 16-bit WAV of a kick-like click train at the given tempo.
 inline bool writeClickTrack (const juce::File& file, double seconds, double bpm, int channels = 2,
                              double rate = 44100.0)

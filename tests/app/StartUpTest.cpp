@@ -12,7 +12,7 @@ namespace corandel
 namespace
 {
 
-bool windowShown()
+int windowsShown()
 {
     FILE* pipe = popen ("xwininfo -root -tree 2>/dev/null", "r");
     if (pipe == nullptr)
@@ -23,7 +23,49 @@ bool windowShown()
     while ((n = fread (buffer, 1, sizeof (buffer), pipe)) > 0)
         text.append (buffer, n);
     pclose (pipe);
-    return text.find ("\"TARN VARGENTO\"") != std::string::npos;
+    int count = 0;
+    for (auto at = text.find ("\"TARN VARGENTO\""); at != std::string::npos; at = text.find ("\"TARN VARGENTO\"", at + 1))
+        ++count;
+    return count;
+}
+
+bool windowShown()
+{
+    return windowsShown() > 0;
+}
+
+// Starts the program with a home of its own; -1 when it could not be started.
+pid_t startProgram (const juce::File& home, const char* argument = nullptr)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        const auto homePath = home.getFullPathName().toStdString();
+        const auto config = homePath + "/.config";
+        setenv ("HOME", homePath.c_str(), 1);
+        setenv ("XDG_CONFIG_HOME", config.c_str(), 1);
+        chdir (homePath.c_str());
+        if (argument != nullptr && freopen ("/dev/null", "w", stdout) == nullptr) // a tool's text is not the test's
+            _exit (126);
+        execl (CORANDEL_PROGRAM, CORANDEL_PROGRAM, argument, (char*) nullptr);
+        _exit (127);
+    }
+    return child;
+}
+
+// The exit code, or -1 when the process had to be killed after about 30 s.
+int waitForExit (pid_t child)
+{
+    int status = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        if (waitpid (child, &status, WNOHANG) == child)
+            return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
+    kill (child, SIGKILL);
+    waitpid (child, &status, 0);
+    return -1;
 }
 
 // The program starts with a fresh home, shows its window, and on SIGTERM
@@ -79,6 +121,40 @@ TEST (StartUp, WindowOpensAndQuitsCleanly)
     std::unique_ptr<juce::XmlElement> xml (juce::parseXML (settings));
     ASSERT_NE (xml, nullptr);
     EXPECT_NE (settings.loadFileAsString().indexOf ("folders"), -1);
+}
+
+// A second start hands over to the running program and ends with 0; a tool
+// started meanwhile still runs on its own.
+TEST (StartUp, SecondStartOpensNoSecondWindow)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    juce::TemporaryFile home ("home");
+    home.getFile().createDirectory();
+    const int before = windowsShown();
+    const pid_t first = startProgram (home.getFile());
+    ASSERT_GT (first, 0);
+    bool shown = false;
+    for (int i = 0; i < 300 && ! shown; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        shown = windowsShown() > before;
+    }
+    ASSERT_TRUE (shown);
+    const int withOne = windowsShown();
+
+    const pid_t second = startProgram (home.getFile());
+    ASSERT_GT (second, 0);
+    EXPECT_EQ (waitForExit (second), 0);
+    EXPECT_EQ (windowsShown(), withOne);
+
+    const pid_t tool = startProgram (home.getFile(), "--decode");
+    ASSERT_GT (tool, 0);
+    EXPECT_EQ (waitForExit (tool), 1); // its usage line's code: the tool ran
+
+    kill (first, SIGTERM);
+    EXPECT_EQ (waitForExit (first), 0);
 }
 
 } // namespace
