@@ -87,7 +87,7 @@ struct TempFolder
     TempFolder() { folder.createDirectory(); }
     ~TempFolder() { folder.deleteRecursively(); }
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("corandel-recorder", "", false);
+                            .getChildFile ("corandel-recorder-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
 };
 
 } // namespace

@@ -27,8 +27,10 @@ class ScratchFolder
 {
 public:
     ScratchFolder()
+        // a random name: tests run in several processes at once, and a
+        // "next free name" could be picked by two of them
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("corandel-import-", "", false))
+                      .getChildFile ("corandel-import-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())))
     {
         folder.createDirectory();
     }
