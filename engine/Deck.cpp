@@ -125,6 +125,8 @@ void Deck::setTrack (std::shared_ptr<const Track> newTrack, const TrackMemory& m
         envelope = 0;
         position = 0;
         length = 0;
+        keyReseek = true;
+        keyMix = 0; // an empty deck plays nothing stretched
         status.loaded.store (false);
         status.endReached.store (false);
     }

@@ -108,7 +108,8 @@ void Deck::renderKeyLock (int n, double previousSpeed, double speed)
     if (keyReseek)
     {
         stretcher.reset();
-        const int m = (int) (float) ahead;
+        // Single precision, like the float arithmetic of the stretcher interface.
+        const int m = (int) ((float) stretcher.outputLatency() * (float) speed + (float) stretcher.inputLatency());
         stretcher.seek (KeyInput (*this, position), m, speed);
         keyReadPos = position + m;
         keyReseek = false;

@@ -383,3 +383,68 @@ TEST (KeyLock, FourLockedDecksRenderWithoutAnyAllocation)
 }
 
 } // namespace corandel
+
+namespace corandel
+{
+namespace
+{
+// Two slow tones that never repeat within the test, read from `start` on.
+struct TwoTones final : KeyStretcher::Input
+{
+    double start = 0;
+    float at (double t) const
+    {
+        return 0.4f * (float) std::sin (t * 0.0131) + 0.3f * (float) std::sin (t * 0.00517 + 1.0);
+    }
+    void read (int, int offset, int count, float* out) const override
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = at (std::floor (start + offset + i));
+    }
+};
+} // namespace
+
+TEST (KeyStretcher, OutputAfterASeekStartsAtThePlayhead)
+{
+    for (float factor : { 1.0f, 0.91875f })
+    {
+        const double speed = factor; // a time ratio of 1
+        KeyStretcher stretcher;
+        stretcher.prepare (48000);
+        stretcher.setTransposeFactor (factor);
+        stretcher.reset();
+        TwoTones input;
+        const double position = 100000;
+        const int m = (int) (stretcher.outputLatency() * speed + stretcher.inputLatency());
+        input.start = position;
+        stretcher.seek (input, m, speed);
+        double readPos = position + m, want = readPos;
+        std::vector<float> heard, left (512), right (512);
+        for (int block = 0; block < 4; ++block)
+        {
+            want += 512 * speed;
+            const int k = (int) std::lround (want - readPos);
+            input.start = readPos;
+            stretcher.process (input, k, left.data(), right.data(), 512);
+            readPos += k;
+            heard.insert (heard.end(), left.begin(), left.end());
+        }
+        // output sample i is the track at position + i * speed
+        float worst = 0;
+        for (int i = 64; i < 1500; ++i)
+            worst = std::max (worst, std::abs (heard[(size_t) i] - input.at (position + i * speed)));
+        EXPECT_LT (worst, 3e-3f) << factor; // a sample off would be 7e-3
+    }
+}
+
+TEST (KeyLock, EjectingALockedTrackLeavesNothingStretchedHeard)
+{
+    Playing rig (44100, 1.0, true);
+    rig.runSeconds (0.3);
+    ASSERT_TRUE (rig.status (0).keyLockHeard.load());
+    rig.load (0, nullptr);
+    EXPECT_FALSE (rig.status (0).keyLockHeard.load());
+    EXPECT_EQ (rig.deck (0).keyMix, 0.0f);
+    EXPECT_TRUE (rig.deck (0).keyReseek);
+}
+} // namespace corandel
