@@ -74,12 +74,6 @@ void Mixer::retarget (Ramp& ramp, float target)
     ramp.setTargetValue (target);
 }
 
-double Mixer::samplesPerBeat (float bpm, double rate)
-{
-    const double b = std::clamp (bpm > 1.0f ? (double) bpm : 120.0, 40.0, 300.0);
-    return rate * 60.0 / b;
-}
-
 float Mixer::masterLaw (float master)
 {
     const float m = clamp01 (master) / 0.8f;
@@ -137,12 +131,9 @@ void Mixer::processStrip (int channel, float* left, float* right, int n)
 
     const bool cueOn = ch.cue.load() && on;
 
-    float fxAmount = (params->fxOn.load() && ch.fxEnabled.load()) ? clamp01 (ch.fx.load()) : 0.0f;
-    if (fxAmount < 0.01f)
-        fxAmount = 0.0f;
-    retarget (strip.fxLevel, fxAmount);
+    retarget (strip.fxLevel, mixFxTarget (ch.fx.load(), ch.fxEnabled.load(), params->fxOn.load()));
 
-    const int pick = std::clamp ((int) params->fxType.load(), 0, 3);
+    const int pick = mixFxPick ((int) params->fxType.load());
     if (pick != strip.lastFx)
     {
         // a new pick starts both slots clean, whatever the effect level
@@ -153,7 +144,7 @@ void Mixer::processStrip (int channel, float* left, float* right, int n)
         strip.lastFx = pick;
     }
 
-    const double beat = samplesPerBeat (ch.bpm.load(), sampleRate);
+    const double beat = mixFxSamplesPerBeat (ch.bpm.load(), sampleRate);
 
     if (n > 0)
         runStrip (strip, left, right, n, cueOn, beat, pick);

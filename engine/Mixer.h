@@ -71,8 +71,6 @@ public:
     // float precision), so a control that stays put never restarts a ramp.
     static void retarget (Ramp& ramp, float target);
     static float masterLaw (float master);
-    // The channel effects' beat: a tempo of 1 or less counts as 120, then 40..300.
-    static double samplesPerBeat (float bpm, double rate);
 
 private:
     void runStrip (Strip& strip, float* left, float* right, int n, bool cueOn, double samplesPerBeat, int pick);

@@ -1,4 +1,5 @@
 #include "engine/Mixer.h"
+#include "fx/MixFxKnob.h"
 
 #include <gtest/gtest.h>
 
@@ -286,7 +287,7 @@ TEST (MixerStrip, EffectBeatFromTheChannelTempo)
     struct Case { float bpm; double beatBpm; };
     const Case cases[] = { { 0, 120 }, { 1, 120 }, { 350, 300 }, { 30, 40 }, { 128, 128 } };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ (Mixer::samplesPerBeat (c.bpm, 48000), 48000 * 60.0 / c.beatBpm) << c.bpm;
+        EXPECT_DOUBLE_EQ (mixFxSamplesPerBeat (c.bpm, 48000), 48000 * 60.0 / c.beatBpm) << c.bpm;
 }
 
 TEST (MixerStrip, PrepareAtLowRatesKeepsTheFilterValid)
