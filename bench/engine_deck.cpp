@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -82,6 +84,22 @@ void report (benchmark::State& state, double seconds, double worst = -1)
     state.SetLabel (label);
 }
 
+// Renders one block per iteration (after an untimed step, when given) and
+// reports the mean and the worst block.
+void measure (benchmark::State& state, FourDecks& decks, const std::function<void()>& beforeEach = {})
+{
+    double seconds = 0, worst = 0;
+    for (auto _ : state)
+    {
+        if (beforeEach)
+            beforeEach();
+        const double s = decks.renderDecks();
+        seconds += s;
+        worst = std::max (worst, s);
+    }
+    report (state, seconds, worst);
+}
+
 // Four decks at different speeds, loops running, plain (no key lock).
 void decksPlayingLoops (benchmark::State& state)
 {
@@ -96,14 +114,7 @@ void decksPlayingLoops (benchmark::State& state)
     }
     decks.settle (4);
 
-    double seconds = 0, worst = 0;
-    for (auto _ : state)
-    {
-        const double s = decks.renderDecks();
-        seconds += s;
-        worst = std::max (worst, s);
-    }
-    report (state, seconds, worst);
+    measure (state, decks);
 }
 
 // Four key-locked decks at rate 1.06, steady.
@@ -114,14 +125,7 @@ void decksKeyLocked (benchmark::State& state)
         decks.send (Cmd::tempo, d, 0.75); // 0.75 x 8 % = +6 %
     decks.settle (8);
 
-    double seconds = 0, worst = 0;
-    for (auto _ : state)
-    {
-        const double s = decks.renderDecks();
-        seconds += s;
-        worst = std::max (worst, s);
-    }
-    report (state, seconds, worst);
+    measure (state, decks);
 }
 
 // Four key-locked decks at rate 1.06 while one of them jumps every block:
@@ -133,15 +137,7 @@ void decksKeyLockedJumping (benchmark::State& state)
         decks.send (Cmd::tempo, d, 0.75);
     decks.settle (8);
 
-    double seconds = 0, worst = 0;
-    for (auto _ : state)
-    {
-        decks.engine.applyCommand (Command::make (Cmd::beatJump, 0, 0.5));
-        const double s = decks.renderDecks();
-        seconds += s;
-        worst = std::max (worst, s);
-    }
-    report (state, seconds, worst);
+    measure (state, decks, [&decks] { decks.engine.applyCommand (Command::make (Cmd::beatJump, 0, 0.5)); });
 }
 
 } // namespace
