@@ -1,0 +1,141 @@
+#include "look/LookAndFeel.h"
+
+#include <cmath>
+
+namespace corandel::look
+{
+namespace
+{
+    const juce::Identifier kBipolar { "bipolar" };
+    const juce::Identifier kKill { "kill" };
+
+    // Below this proportion a kill knob counts as killed and wears its ring.
+    constexpr float kKillBelow = 0.02f;
+
+    // Knob strokes: mitred joints and butt ends, so arcs stop exactly at their angles.
+    juce::PathStrokeType knobStroke (float thickness)
+    {
+        return { thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt };
+    }
+
+    juce::Path arc (float cx, float cy, float radius, float from, float to)
+    {
+        juce::Path p;
+        p.addCentredArc (cx, cy, radius, radius, 0.0f, from, to, true);
+        return p;
+    }
+
+    juce::Point<float> along (float cx, float cy, float angle, float distance)
+    {
+        return { cx + distance * std::sin (angle), cy - distance * std::cos (angle) };
+    }
+
+    void drawCap (juce::Graphics& g, juce::Rectangle<float> cap, juce::Colour lamp, bool light)
+    {
+        g.setColour (lamp.withAlpha ((juce::uint8) (light ? 64 : 89)));
+        g.fillRoundedRectangle (cap, 2.5f);
+        g.setColour (lamp);
+        g.drawRoundedRectangle (cap, 2.5f, 1.6f);
+    }
+
+    void drawVertical (juce::Graphics& g, float x, float y, float width, float height, float pos,
+                       juce::Colour lamp, const Palette& p)
+    {
+        const float cx = x + width / 2.0f;
+        g.setColour (p.edge);
+        g.drawLine (cx, y, cx, y + height, 1.0f);
+
+        for (int j = 0; j <= 10; ++j)
+        {
+            const float yj = y + (float) j * height / 10.0f;
+            g.drawLine (j % 5 == 0 ? cx - 9.0f : cx - 5.0f, yj, cx - 3.0f, yj, 0.8f);
+        }
+
+        const float capW = std::min (width - 4.0f, 36.0f);
+        drawCap (g, { cx - capW / 2.0f, pos - 7.0f, capW, 14.0f }, lamp, p.light);
+        g.setColour (lamp);
+        g.drawLine (cx - capW / 2.0f + 3.0f, pos, cx + capW / 2.0f - 3.0f, pos, 1.2f);
+    }
+
+    void drawHorizontal (juce::Graphics& g, float x, float y, float width, float height, float pos,
+                         juce::Colour lamp, const Palette& p)
+    {
+        const float cy = y + height / 2.0f;
+        g.setColour (p.edge);
+        g.drawLine (x, cy, x + width, cy, 1.0f);
+        g.drawLine (x + width / 2.0f, cy - 7.0f, x + width / 2.0f, cy + 7.0f, 0.8f);
+
+        const float capH = std::min (height - 4.0f, 32.0f);
+        drawCap (g, { pos - 7.0f, cy - capH / 2.0f, 14.0f, capH }, lamp, p.light);
+        g.setColour (lamp);
+        g.drawLine (pos, cy - capH / 2.0f + 3.0f, pos, cy + capH / 2.0f - 3.0f, 1.2f);
+    }
+} // namespace
+
+void LookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                    float, float, juce::Slider::SliderStyle style, juce::Slider& slider)
+{
+    const auto& p = pal();
+    const auto lamp = lampOf (slider, p.text);
+
+    if (style == juce::Slider::LinearVertical)
+        drawVertical (g, (float) x, (float) y, (float) width, (float) height, sliderPos, lamp, p);
+    else
+        drawHorizontal (g, (float) x, (float) y, (float) width, (float) height, sliderPos, lamp, p);
+}
+
+void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                    float start, float end, juce::Slider& slider)
+{
+    const auto& p = pal();
+    const auto lamp = lampOf (slider, p.text);
+    const auto& props = slider.getProperties();
+
+    const float sw = (float) std::max (width - 6, 0), sh = (float) std::max (height - 6, 0);
+    const float cx = (float) x + 3.0f + sw / 2.0f, cy = (float) y + 3.0f + sh / 2.0f;
+    const float R = std::min (sw, sh) / 2.0f;
+
+    const float v = start + sliderPos * (end - start);
+    const float o = props.contains (kBipolar) ? (start + end) / 2.0f : start;
+
+    // The body, lit from above, ringed in the lamp.
+    const auto body = juce::Rectangle<float> (1.36f * R, 1.36f * R).withCentre ({ cx, cy });
+    g.setGradientFill (juce::ColourGradient (p.raised.brighter (p.light ? 0.05f : 0.3f), body.getX(), body.getY(),
+                                             p.raised.darker (0.2f), body.getX(), body.getBottom(), false));
+    g.fillEllipse (body);
+    g.setColour (lamp.withAlpha ((juce::uint8) (p.light ? 115 : 140)));
+    g.drawEllipse (body, 1.4f);
+
+    g.setColour (p.edge);
+    g.strokePath (arc (cx, cy, R, start, end), knobStroke (2.4f));
+
+    if (std::abs (v - o) > 0.01f)
+    {
+        const auto value = arc (cx, cy, R, std::min (v, o), std::max (v, o));
+        if (! p.light)
+        {
+            g.setColour (lamp.withAlpha ((juce::uint8) 64));
+            g.strokePath (value, knobStroke (6.0f));
+        }
+        g.setColour (lamp);
+        g.strokePath (value, knobStroke (2.8f));
+    }
+
+    if (props.contains (kKill) && sliderPos < kKillBelow)
+    {
+        juce::Path ring;
+        ring.addEllipse (juce::Rectangle<float> (0.9f * R, 0.9f * R).withCentre ({ cx, cy }));
+        g.setColour (p.hot);
+        g.strokePath (ring, knobStroke (1.2f));
+    }
+
+    const auto inner = along (cx, cy, v, 0.2f * R), outer = along (cx, cy, v, 0.66f * R);
+    juce::Path pointer;
+    pointer.startNewSubPath (inner);
+    pointer.lineTo (outer);
+    g.setColour (p.text);
+    g.strokePath (pointer, knobStroke (2.4f));
+    g.setColour (lamp.brighter (0.3f));
+    g.fillEllipse (juce::Rectangle<float> (4.0f, 4.0f).withCentre (outer));
+}
+} // namespace corandel::look
