@@ -1,6 +1,7 @@
 #include "look/Mark.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace tarn::mark
 {
@@ -155,7 +156,8 @@ std::vector<juce::juce_wchar> codePoints (const juce::String& text)
 {
     std::vector<juce::juce_wchar> out;
     const auto* s = reinterpret_cast<const unsigned char*> (text.toRawUTF8());
-    const auto* end = s + text.getNumBytesAsUTF8();
+    // The raw bytes: JUCE's own byte count decodes and so stops at a stray byte.
+    const auto* end = s + std::strlen (text.toRawUTF8());
     while (s < end)
         out.push_back (decodeOne (s, (size_t) (end - s)));
     return out;
