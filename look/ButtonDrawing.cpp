@@ -1,5 +1,6 @@
 #include "look/Controls.h"
 #include "look/LookAndFeel.h"
+#include "look/Shading.h"
 
 #include <cmath>
 
@@ -21,8 +22,7 @@ namespace
 
     void fillBody (juce::Graphics& g, juce::Rectangle<float> r, float h, juce::Colour top, juce::Colour bottom)
     {
-        g.setGradientFill (juce::ColourGradient (top, 1.0f, 1.0f, bottom, 1.0f, h - 1.0f, false));
-        g.fillRoundedRectangle (r, 3.5f);
+        fillShaded (g, r, 3.5f, top, 1.0f, bottom, h - 1.0f);
     }
 
     void sheen (juce::Graphics& g, float w, float y, int alpha)
@@ -39,11 +39,22 @@ namespace
 
         if (! p.light)
         {
+            // An opaque body hides the halo under it, so only its ring is
+            // blended: most of the cost of a lit button otherwise.
+            juce::Path body;
+            body.addRoundedRectangle (r, 3.5f);
             const struct { float grow, radius; int alpha; } halo[] { { 2.4f, 7.0f, 18 }, { 1.6f, 6.0f, 36 }, { 0.8f, 5.0f, 54 } };
             for (const auto& ring : halo)
             {
+                juce::Path shape;
+                shape.addRoundedRectangle (r.expanded (ring.grow), ring.radius);
+                if (lamp.isOpaque())
+                {
+                    shape.addPath (body);
+                    shape.setUsingNonZeroWinding (false);
+                }
                 g.setColour (lamp.withAlpha ((juce::uint8) ring.alpha));
-                g.fillRoundedRectangle (r.expanded (ring.grow), ring.radius);
+                g.fillPath (shape);
             }
         }
 

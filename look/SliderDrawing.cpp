@@ -1,4 +1,5 @@
 #include "look/LookAndFeel.h"
+#include "look/Shading.h"
 
 #include <cmath>
 
@@ -12,17 +13,20 @@ namespace
     // Below this proportion a kill knob counts as killed and wears its ring.
     constexpr float kKillBelow = 0.02f;
 
-    // Knob strokes: mitred joints and butt ends, so arcs stop exactly at their angles.
-    juce::PathStrokeType knobStroke (float thickness)
+    // A stroke of the given thickness along a circle's arc, with butt ends:
+    // the annulus sector it covers, filled. Filling the outline directly
+    // spares the stroker its hundred joints per arc on every knob paint.
+    juce::Path band (float cx, float cy, float radius, float thickness, float from, float to)
     {
-        return { thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt };
+        const float outer = radius + thickness / 2.0f, inner = std::max (radius - thickness / 2.0f, 0.0f);
+        juce::Path p;
+        p.addPieSegment (juce::Rectangle<float> (2.0f * outer, 2.0f * outer).withCentre ({ cx, cy }), from, to, inner / outer);
+        return p;
     }
 
-    juce::Path arc (float cx, float cy, float radius, float from, float to)
+    juce::Path ring (float cx, float cy, float radius, float thickness)
     {
-        juce::Path p;
-        p.addCentredArc (cx, cy, radius, radius, 0.0f, from, to, true);
-        return p;
+        return band (cx, cy, radius, thickness, 0.0f, juce::MathConstants<float>::twoPi);
     }
 
     juce::Point<float> along (float cx, float cy, float angle, float distance)
@@ -100,33 +104,30 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
 
     // The body, lit from above, ringed in the lamp.
     const auto body = juce::Rectangle<float> (1.36f * R, 1.36f * R).withCentre ({ cx, cy });
-    g.setGradientFill (juce::ColourGradient (p.raised.brighter (p.light ? 0.05f : 0.3f), body.getX(), body.getY(),
-                                             p.raised.darker (0.2f), body.getX(), body.getBottom(), false));
-    g.fillEllipse (body);
+    fillShaded (g, body, body.getWidth() / 2.0f, p.raised.brighter (p.light ? 0.05f : 0.3f), body.getY(),
+                p.raised.darker (0.2f), body.getBottom());
     g.setColour (lamp.withAlpha ((juce::uint8) (p.light ? 115 : 140)));
-    g.drawEllipse (body, 1.4f);
+    g.fillPath (ring (cx, cy, 0.68f * R, 1.4f));
 
     g.setColour (p.edge);
-    g.strokePath (arc (cx, cy, R, start, end), knobStroke (2.4f));
+    g.fillPath (band (cx, cy, R, 2.4f, start, end));
 
     if (std::abs (v - o) > 0.01f)
     {
-        const auto value = arc (cx, cy, R, std::min (v, o), std::max (v, o));
+        const float from = std::min (v, o), to = std::max (v, o);
         if (! p.light)
         {
             g.setColour (lamp.withAlpha ((juce::uint8) 64));
-            g.strokePath (value, knobStroke (6.0f));
+            g.fillPath (band (cx, cy, R, 6.0f, from, to));
         }
         g.setColour (lamp);
-        g.strokePath (value, knobStroke (2.8f));
+        g.fillPath (band (cx, cy, R, 2.8f, from, to));
     }
 
     if (props.contains (kKill) && sliderPos < kKillBelow)
     {
-        juce::Path ring;
-        ring.addEllipse (juce::Rectangle<float> (0.9f * R, 0.9f * R).withCentre ({ cx, cy }));
         g.setColour (p.hot);
-        g.strokePath (ring, knobStroke (1.2f));
+        g.fillPath (ring (cx, cy, 0.45f * R, 1.2f));
     }
 
     const auto inner = along (cx, cy, v, 0.2f * R), outer = along (cx, cy, v, 0.66f * R);
@@ -134,7 +135,7 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
     pointer.startNewSubPath (inner);
     pointer.lineTo (outer);
     g.setColour (p.text);
-    g.strokePath (pointer, knobStroke (2.4f));
+    g.strokePath (pointer, { 2.4f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt });
     g.setColour (lamp.brighter (0.3f));
     g.fillEllipse (juce::Rectangle<float> (4.0f, 4.0f).withCentre (outer));
 }

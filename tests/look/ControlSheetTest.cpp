@@ -205,12 +205,11 @@ void drawCredits (juce::Graphics& g, int y)
     tarn::mark::symbol (g, { 830, (float) y, 130, 130 }, c, {}, true);
 }
 
-juce::Image controlSheet (LookAndFeel& lf)
+juce::Image controlSheet (LookAndFeel& lf, int scale = kScale, juce::Rectangle<int> area = { 0, 0, 980, 760 })
 {
-    constexpr int w = 980, h = 760;
-    juce::Image image (juce::Image::RGB, w * kScale, h * kScale, true);
+    juce::Image image (juce::Image::RGB, area.getWidth() * scale, area.getHeight() * scale, true);
     juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale ((float) kScale));
+    g.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()).scaled ((float) scale));
     g.fillAll (pal().panel);
 
     Sheet sheet (lf, g);
@@ -243,6 +242,16 @@ TEST_F (ControlSheetTest, WritesOneSheetPerSkin)
         const auto back = juce::ImageFileFormat::loadFrom (file);
         EXPECT_EQ (back.getWidth(), image.getWidth()) << file.getFullPathName();
         EXPECT_EQ (back.getPixelAt (2, 2), pal().panel);
+    }
+
+    // A close look at the edges, halos and glows of a few controls, one device pixel per logical one.
+    for (int skin : { 0, 5 })
+    {
+        skinIndex() = skin;
+        const auto file = test::picturesFolder().getChildFile ("controls-close-" + juce::String (skin) + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (controlSheet (lf, 1, { 0, 0, 330, 200 }), out));
     }
 }
 } // namespace

@@ -1,0 +1,149 @@
+#include "look/LookAndFeel.h"
+#include "look/Mark.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+namespace
+{
+using namespace corandel::look;
+
+constexpr float kPi = juce::MathConstants<float>::pi;
+
+// The look and feel needs JUCE's GUI side and its typefaces; one for the run.
+LookAndFeel& lookAndFeel()
+{
+    static juce::ScopedJuceInitialiser_GUI gui;
+    static LookAndFeel lf;
+    return lf;
+}
+
+// Times one paint and prints it in the unit its budget is given in.
+template <typename Paint>
+void timePaints (benchmark::State& state, const char* what, double budget, double unitSeconds, const char* unit, Paint&& paint)
+{
+    paint();
+    double seconds = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        paint();
+        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+    const double each = seconds / (double) state.iterations() / unitSeconds;
+    state.counters[std::string ("per_paint_") + unit] = each;
+    state.SetLabel (std::string (what) + ": " + std::to_string (each) + " " + unit + " per paint (budget "
+                    + std::to_string ((int) budget) + " " + unit + ")");
+}
+
+struct Knob
+{
+    Knob (juce::Colour lamp, bool bipolar)
+    {
+        slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        setLamp (slider, lamp);
+        if (bipolar)
+            slider.getProperties().set ("bipolar", true);
+    }
+
+    void paint (juce::Graphics& g, int x, int y, float pos)
+    {
+        lookAndFeel().drawRotarySlider (g, x, y, 48, 48, pos, 1.2f * kPi, 2.8f * kPi, slider);
+    }
+
+    juce::Slider slider;
+};
+
+struct Button
+{
+    Button (const juce::String& text, juce::Colour lamp, bool lit) : button (text)
+    {
+        button.setSize (90, 28);
+        button.setClickingTogglesState (true);
+        button.setToggleState (lit, juce::dontSendNotification);
+        setLamp (button, lamp);
+    }
+
+    void paint (juce::Graphics& g)
+    {
+        lookAndFeel().drawButtonBackground (g, button, {}, false, false);
+        lookAndFeel().drawButtonText (g, button, false, false);
+    }
+
+    juce::TextButton button;
+};
+
+void oneKnob (benchmark::State& state)
+{
+    lookAndFeel();
+    juce::Image image (juce::Image::ARGB, 48, 48, true);
+    juce::Graphics g (image);
+    Knob knob (pal().deck1, false);
+    timePaints (state, "one 48 px knob", 100, 1e-6, "us", [&] { knob.paint (g, 0, 0, 0.63f); });
+}
+
+void oneLitButton (benchmark::State& state)
+{
+    lookAndFeel();
+    juce::Image image (juce::Image::ARGB, 90, 28, true);
+    juce::Graphics g (image);
+    Button button ("SYNC", pal().deck2, true);
+    timePaints (state, "one lit 90x28 button with text", 80, 1e-6, "us", [&] { button.paint (g); });
+}
+
+// A full window's worth of controls: 48 knobs and 96 buttons, half of them lit.
+void fullPanel (benchmark::State& state)
+{
+    lookAndFeel();
+    juce::Image image (juce::Image::RGB, 1600, 900, true);
+    juce::Graphics g (image);
+
+    std::vector<std::unique_ptr<Knob>> knobs;
+    std::vector<std::unique_ptr<Button>> buttons;
+    for (int i = 0; i < 48; ++i)
+        knobs.push_back (std::make_unique<Knob> (deckColour (i % 4), i % 3 == 0));
+    const char* labels[] { "PLAY", "CUE", "SYNC", "LOOP IN", "HOT CUE 1", "MASTER AUTO", "KEY LOCK", "SLIP" };
+    for (int i = 0; i < 96; ++i)
+        buttons.push_back (std::make_unique<Button> (labels[i % 8], deckColour (i % 4), i % 2 == 0));
+
+    timePaints (state, "48 knobs and 96 buttons on 1600x900", 8, 1e-3, "ms", [&] {
+        g.fillAll (pal().background);
+        for (int i = 0; i < 48; ++i)
+            knobs[(size_t) i]->paint (g, 20 + (i % 16) * 96, 40 + (i / 16) * 120, 0.1f + 0.017f * (float) i);
+        for (int i = 0; i < 96; ++i)
+        {
+            juce::Graphics::ScopedSaveState cell (g);
+            g.setOrigin (20 + (i % 16) * 98, 450 + (i / 16) * 70);
+            g.reduceClipRegion (0, 0, 90, 28);
+            buttons[(size_t) i]->paint (g);
+        }
+    });
+}
+
+// The header's product name: TARN in the quiet colour, VARGENTO with six
+// faint copies shifted sideways behind it, at the header's 13 px cap height.
+void headerWordmark (benchmark::State& state)
+{
+    lookAndFeel();
+    juce::Image image (juce::Image::ARGB, 420, 40, true);
+    juce::Graphics g (image);
+    const auto& p = pal();
+    const float size = 13, base = 30;
+    const float second = 10 + (tarn::mark::wordUnits ("TARN") + 40) * size / 48;
+    const auto quiet = p.quiet(), faint = p.deck2.withAlpha (0.12f * p.glow);
+
+    timePaints (state, "header wordmark", 1000, 1e-6, "us", [&] {
+        tarn::mark::word (g, "TARN", 10, base, size, { quiet, quiet, quiet }, {}, false, {}, false);
+        for (float shift : { -1.8f, -1.2f, -0.6f, 0.6f, 1.2f, 1.8f })
+            tarn::mark::word (g, "VARGENTO", second + shift, base, size, { faint, faint, faint }, {}, true, {}, false);
+        tarn::mark::word (g, "VARGENTO", second, base, size, { p.text, p.deck2, p.dim }, {}, true, {}, true);
+    });
+}
+} // namespace
+
+BENCHMARK (oneKnob)->Unit (benchmark::kMicrosecond);
+BENCHMARK (oneLitButton)->Unit (benchmark::kMicrosecond);
+BENCHMARK (fullPanel)->Unit (benchmark::kMillisecond);
+BENCHMARK (headerWordmark)->Unit (benchmark::kMicrosecond);
