@@ -204,6 +204,24 @@ TEST_F (ButtonDrawingTest, LitButtonHasAHaloOnDarkSkinsOnly)
     }
 }
 
+TEST_F (ButtonDrawingTest, LitBodyRunsFromALighterTopToADarkerFoot)
+{
+    juce::TextButton b;
+    b.setSize (90, 28);
+    const auto lamp = Colour (0xFF3080C0);
+    makeLit (b, lamp);
+    for (int skin : { 0, 5 })
+    {
+        skinIndex() = skin;
+        const auto up = draw (b), down = draw (b, false, true);
+        // Row 3 lies under the sheen on dark skins; rows 4 and 26 show the gradient itself.
+        EXPECT_GT (up.getPixelAt (45, 4).getBrightness(), lamp.getBrightness());
+        EXPECT_LT (up.getPixelAt (45, 26).getBrightness(), lamp.getBrightness());
+        EXPECT_LT (test::distance (down.getPixelAt (45, 4), lamp), 12);   // pressed: the lamp itself on top
+        EXPECT_LT (down.getPixelAt (45, 26).getBrightness(), up.getPixelAt (45, 26).getBrightness());
+    }
+}
+
 TEST_F (ButtonDrawingTest, DisabledOutlineIsAtHalfAlpha)
 {
     juce::TextButton b ("PLAY");

@@ -91,6 +91,18 @@ TEST_F (KnobTest, ValueArcGlowsOnDarkSkinsOnly)
     }
 }
 
+TEST_F (KnobTest, BodyIsLitFromAbove)
+{
+    for (int skin = 0; skin < (int) skins().size(); ++skin)
+    {
+        skinIndex() = skin;
+        const auto image = draw (0.0f);
+        const auto top = image.getPixelAt (30, 13), bottom = image.getPixelAt (30, 35);
+        EXPECT_GT (top.getBrightness(), bottom.getBrightness()) << pal().name;
+        EXPECT_EQ (top.getAlpha(), 255);
+    }
+}
+
 TEST_F (KnobTest, PointerEndsInALampDot)
 {
     setLamp (knob, pal().deck3);
