@@ -93,7 +93,9 @@ void oneLitButton (benchmark::State& state)
     timePaints (state, "one lit 90x28 button with text", 80, 1e-6, "us", [&] { button.paint (g); });
 }
 
-// A full window's worth of controls: 48 knobs and 96 buttons, half of them lit.
+// A full window's worth of controls: 48 knobs and 96 buttons, half of them
+// lit, each clipped to its bounds as a component is. The ground is filled
+// once beforehand: the figure is the controls' own cost.
 void fullPanel (benchmark::State& state)
 {
     lookAndFeel();
@@ -108,10 +110,15 @@ void fullPanel (benchmark::State& state)
     for (int i = 0; i < 96; ++i)
         buttons.push_back (std::make_unique<Button> (labels[i % 8], deckColour (i % 4), i % 2 == 0));
 
+    g.fillAll (pal().background);
     timePaints (state, "48 knobs and 96 buttons on 1600x900", 8, 1e-3, "ms", [&] {
-        g.fillAll (pal().background);
         for (int i = 0; i < 48; ++i)
-            knobs[(size_t) i]->paint (g, 20 + (i % 16) * 96, 40 + (i / 16) * 120, 0.1f + 0.017f * (float) i);
+        {
+            juce::Graphics::ScopedSaveState cell (g);
+            g.setOrigin (20 + (i % 16) * 96, 40 + (i / 16) * 120);
+            g.reduceClipRegion (0, 0, 48, 48);
+            knobs[(size_t) i]->paint (g, 0, 0, 0.1f + 0.017f * (float) i);
+        }
         for (int i = 0; i < 96; ++i)
         {
             juce::Graphics::ScopedSaveState cell (g);
