@@ -111,12 +111,13 @@ TEST_F (KnobTest, PointerEndsInALampDot)
     EXPECT_LT (test::distance (dot, pal().deck3.brighter (0.3f)), 12);
 }
 
-TEST_F (KnobTest, NonFiniteOrTinyKnobsDrawWithoutTrouble)
+TEST_F (KnobTest, ANaNValueDrawsTheKnobWithoutAValueArc)
 {
-    for (float pos : { std::nanf (""), -1.0f, 2.0f })
-        EXPECT_NO_FATAL_FAILURE (draw (pos));
-    const auto image = test::render (4, 4, [&] (juce::Graphics& g) { lf.drawRotarySlider (g, 0, 0, 4, 4, 0.5f, kStart, kEnd, knob); });
-    EXPECT_EQ (image.getWidth(), 4);
+    setLamp (knob, pal().deck2);
+    const auto image = draw (std::nanf (""));
+    EXPECT_EQ (image.getPixelAt (24, 24).getAlpha(), 255);   // the body
+    for (float a : { 0.05f, 0.5f, 1.0f, 1.5f })
+        EXPECT_GT (test::distance (pixel (image, at (kStart + a * kPi, 21)), pal().deck2), 60) << a;
 }
 
 class FaderTest : public test::GuiSkinTest
