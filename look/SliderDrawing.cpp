@@ -13,14 +13,40 @@ namespace
     // Below this proportion a kill knob counts as killed and wears its ring.
     constexpr float kKillBelow = 0.02f;
 
+    // Adds the arc of a circle from one angle to another, in chords that
+    // stray at most 0.05 px from it: JUCE's own arcs take a fixed 0.05 rad
+    // step, far finer than a knob needs.
+    void addArc (juce::Path& p, float cx, float cy, float radius, float from, float to)
+    {
+        const float step = std::sqrt (8.0f * 0.05f / std::max (radius, 0.4f));
+        const int n = juce::jlimit (1, 400, (int) std::ceil (std::abs (to - from) / step));
+        for (int i = 0; i <= n; ++i)
+        {
+            const float a = from + (to - from) * (float) i / (float) n;
+            const juce::Point<float> q { cx + radius * std::sin (a), cy - radius * std::cos (a) };
+            if (i == 0 && p.isEmpty())
+                p.startNewSubPath (q);
+            else
+                p.lineTo (q);
+        }
+    }
+
     // A stroke of the given thickness along a circle's arc, with butt ends:
     // the annulus sector it covers, filled. Filling the outline directly
-    // spares the stroker its hundred joints per arc on every knob paint.
+    // spares the stroker its joints on every knob paint.
     juce::Path band (float cx, float cy, float radius, float thickness, float from, float to)
     {
         const float outer = radius + thickness / 2.0f, inner = std::max (radius - thickness / 2.0f, 0.0f);
         juce::Path p;
-        p.addPieSegment (juce::Rectangle<float> (2.0f * outer, 2.0f * outer).withCentre ({ cx, cy }), from, to, inner / outer);
+        addArc (p, cx, cy, outer, from, to);
+        if (std::abs (to - from) >= juce::MathConstants<float>::twoPi)
+        {
+            // A full ring: the inner circle is a hole of its own.
+            p.closeSubPath();
+            p.startNewSubPath (cx + inner * std::sin (to), cy - inner * std::cos (to));
+        }
+        addArc (p, cx, cy, inner, to, from);
+        p.closeSubPath();
         return p;
     }
 

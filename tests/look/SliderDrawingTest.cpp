@@ -49,6 +49,7 @@ TEST_F (KnobTest, KillRingShowsBelowTwoPercentOnly)
         EXPECT_LT (test::distance (pixel (killed, top), pal().hot), 8) << pal().name;
         EXPECT_LT (test::distance (pixel (killed, right), pal().hot), 8) << pal().name;
         EXPECT_GT (test::distance (pixel (open, top), pal().hot), 40) << pal().name;
+        EXPECT_GT (test::distance (killed.getPixelAt (24, 24), pal().hot), 40) << pal().name;   // a ring, not a disc
     }
 
     knob.getProperties().remove ("kill");
