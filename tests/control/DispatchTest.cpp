@@ -222,6 +222,42 @@ TEST_F (RouterRig, OnlyThePortOfTheSameNameDispatchesAndTheFirstOfTwoWins)
     EXPECT_TRUE (sent().empty());
 }
 
+TEST_F (RouterRig, EveryPadPageOfTheDdjSb3PlaysInTheModeOfItsPage)
+{
+    openBuiltIn ("DDJ-SB3", "DDJ-SB3 MIDI 1");
+    auto pad = [&] (int channel, int number) {
+        feed (bytes (0x90 + channel - 1, number, 127), "DDJ-SB3 MIDI 1");
+        feed (bytes (0x90 + channel - 1, number, 0), "DDJ-SB3 MIDI 1");
+    };
+
+    // Deck 1 stays in hot-cue mode; the controller shows another page.
+    pad (8, 0);     // HOT CUE, pad 1
+    pad (8, 10);    // SHIFT+HOT CUE, pad 3
+    pad (8, 82);    // ROLL, pad 3
+    pad (8, 64);    // BEAT JUMP, pad 1
+    pad (8, 79);    // SHIFT+BEAT JUMP, pad 8
+    EXPECT_EQ (sent(), (std::vector<Sent> {
+                           { Cmd::hotCuePress, 0, 0, 0 }, { Cmd::hotCueRelease, 0, 0, 0 },
+                           { Cmd::hotCueClear, 0, 0, 2 }, { Cmd::hotCueRelease, 0, 0, 2 },
+                           { Cmd::rollStart, 0, 0.125 }, { Cmd::rollEnd, 0 },
+                           { Cmd::beatJump, 0, -1 }, { Cmd::hotCueRelease, 0, 0, 0 },
+                           { Cmd::beatJump, 0, 32 }, { Cmd::hotCueRelease, 0, 0, 7 } }));
+
+    // The pages of modes this program lacks never write a hot cue.
+    pad (8, 32);    // PAD SCRATCH
+    pad (8, 96);    // SLICER
+    pad (8, 112);   // TRANS
+    pad (11, 120);  // deck 4, SHIFT+TRANS
+    EXPECT_TRUE (sent().empty());
+
+    // Their mode buttons change nothing either.
+    pad (1, 32);
+    EXPECT_EQ (router->padMode[0].load(), 0);
+    pad (1, 30);    // FADE MIX is the fx pad mode
+    EXPECT_EQ (router->padMode[0].load(), 5);
+    EXPECT_EQ (posted(), (std::vector<UiEvent> { { Router::Ui::padMode, 0, 5, {} } }));
+}
+
 TEST_F (RouterRig, EveryMessageIsTimeStampedAlsoWhenDropped)
 {
     router->handleIncomingMidiMessage (nullptr, juce::MidiMessage (0xF8));
