@@ -30,6 +30,8 @@ TEST (RouterDecode, MessagesToKeysAndRawValues)
         { "channel pressure", juce::MidiMessage (0xD3, 10), false, -1, 4, -1, -1 },
         { "program change", juce::MidiMessage::programChange (2, 3), false, -1, 2, -1, -1 },
         { "clock", juce::MidiMessage (0xF8), false, -1, 0, -1, -1 },
+        { "a note-on cut short", juce::MidiMessage ("\x93", 1, 0), true, MidiKey::note, 4, 0, 0 },
+        { "a control change cut short", juce::MidiMessage ("\xB1\x07", 2, 0), true, MidiKey::cc, 2, 7, 0 },
         { "system exclusive", juce::MidiMessage::createSysExMessage ("\x01\x02", 2), false, -1, 0, -1, -1 },
     };
 
@@ -256,6 +258,27 @@ TEST_F (RouterRig, EveryPadPageOfTheDdjSb3PlaysInTheModeOfItsPage)
     pad (1, 30);    // FADE MIX is the fx pad mode
     EXPECT_EQ (router->padMode[0].load(), 5);
     EXPECT_EQ (posted(), (std::vector<UiEvent> { { Router::Ui::padMode, 0, 5, {} } }));
+}
+
+TEST_F (RouterRig, ArbitraryBytesThroughTheDdjSb3MapStayInRange)
+{
+    openBuiltIn ("DDJ-SB3", "DDJ-SB3 MIDI 1");
+    juce::Random random (19);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const juce::uint8 data[3] = { (juce::uint8) (0x80 + random.nextInt (0x70)), (juce::uint8) random.nextInt (256),
+                                      (juce::uint8) random.nextInt (256) };
+        feed (juce::MidiMessage (data, 1 + random.nextInt (3), 0), "DDJ-SB3 MIDI 1");
+        if (i % 1000 == 0)
+            sent();
+    }
+    for (const auto& c : sent())
+        EXPECT_TRUE (std::isfinite (c.value) && c.deck >= 0 && c.deck <= 3) << c;
+    for (auto& channel : params().channels)
+        for (float x : { channel.fader.load(), channel.hi.load(), channel.mid.load(), channel.low.load(), channel.fx.load() })
+            EXPECT_TRUE (x >= 0.0f && x <= 1.0f) << x;
+    EXPECT_TRUE (params().xfader.load() >= 0.0f && params().xfader.load() <= 1.0f);
+    posted();
 }
 
 TEST_F (RouterRig, EveryMessageIsTimeStampedAlsoWhenDropped)
