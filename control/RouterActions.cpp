@@ -13,6 +13,7 @@ namespace
 
 constexpr double kNudge = 0.04;           // temporary speed offset while a nudge button is held
 constexpr float kTakeoverWindow = 0.04f;  // how close the FX LEVEL knob must come to catch a channel
+constexpr double kJogUnitsPerTurn = 720;  // the engine's jog unit: 720 make one turn of the platter
 
 bool between (Action a, Action first, Action last)
 {
@@ -128,7 +129,7 @@ void Router::actOnDeck (ResolvedAction resolved, int d, double v, bool pressed, 
                 send (Cmd::jogSearch, d, delta);
             else
                 send (resolved.action == Action::deckJogScratch ? Cmd::jogScratch : Cmd::jogBend, d,
-                      delta * 720 / std::max (ticksPerTurn, 1.0));
+                      delta * kJogUnitsPerTurn / std::max (ticksPerTurn, 1.0));
             break;
         case Action::deckVinylMode:
             if (pressed)

@@ -8,7 +8,7 @@ namespace corandel
 namespace
 {
 
-constexpr double kDefaultTicksPerTurn = 720;
+constexpr double kDefaultTicksPerTurn = 720; // jogs of maps that give no resolution, and every learned jog
 
 bool isLearnable (const juce::MidiMessage& message)
 {
