@@ -1,5 +1,6 @@
 #include "app/StandInMain.h"
 
+#include "control/Router.h"
 #include "engine/Engine.h"
 #include "library/Library.h"
 #include "look/Palette.h"
@@ -7,9 +8,13 @@
 namespace corandel
 {
 
-StandInMain::StandInMain (Engine& e, Library& l, Router&, juce::AudioDeviceManager& d, juce::PropertiesFile& s)
-    : engine (e), library (l), devices (d), settings (s)
+StandInMain::StandInMain (Engine& e, Library& l, Router& r, juce::AudioDeviceManager& d, juce::PropertiesFile& s)
+    : engine (e), library (l), router (r), devices (d), settings (s)
 {
+    router.onUi = [this] (Router::Ui kind, int, double, const juce::String& text) {
+        if (kind == Router::Ui::message)
+            say (text);
+    };
     addAndMakeVisible (status);
     status.setJustificationType (juce::Justification::centredLeft);
     say (devices.getCurrentAudioDevice() == nullptr ? "NO AUDIO DEVICE IS OPEN" : "READY");
@@ -19,6 +24,7 @@ StandInMain::StandInMain (Engine& e, Library& l, Router&, juce::AudioDeviceManag
 
 StandInMain::~StandInMain()
 {
+    router.onUi = nullptr;
     stopTimer();
 }
 

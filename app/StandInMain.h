@@ -10,8 +10,8 @@ class Library;
 class Router;
 
 // Holds the main window's place until the full main window is built: it keeps
-// the engine's released tracks freed, saves the library folders and tells the
-// user whether a sound card is open.
+// the engine's released tracks freed, saves the library folders, tells the
+// user whether a sound card is open and shows the controllers' messages.
 class StandInMain : public juce::Component, private juce::Timer
 {
 public:
@@ -30,6 +30,7 @@ private:
 
     Engine& engine;
     Library& library;
+    Router& router;
     juce::AudioDeviceManager& devices;
     juce::PropertiesFile& settings;
     juce::Label status;

@@ -144,9 +144,20 @@ void buildIndex (ControllerMap& map)
 
         if (b.action.startsWith ("deck.pad_mode.") && b.mode > 0)
         {
-            const int p = padModeFromString (b.action.fromLastOccurrenceOf (".", false, false));
+            // A mode this program lacks is remembered too: its pads must do
+            // nothing rather than fall back to the deck's pad mode.
+            const auto name = b.action.fromLastOccurrenceOf (".", false, false);
+            const int p = padModeFromString (name);
             if (p != static_cast<int> (PadMode::none))
+            {
                 map.padModes[b.mode] = p;
+                map.foreignPadModes.erase (b.mode);
+            }
+            else if (name.isNotEmpty())
+            {
+                map.foreignPadModes[b.mode] = name;
+                map.padModes.erase (b.mode);
+            }
         }
     }
 }
@@ -210,6 +221,9 @@ bool readKey (const juce::var& object, MidiKey& key)
     {
         key.number = intOf (field (object, "msb"), -1);
         key.lsb = intOf (field (object, "lsb"), -1);
+        // Out of range the LSB would be filed under another channel's key.
+        if (key.lsb < 0 || key.lsb > 127)
+            key.lsb = -1;
     }
     else
     {
@@ -276,6 +290,18 @@ bool ControllerMap::parse (const juce::var& json, ControllerMap& map, juce::Stri
 
     buildIndex (map);
     return true;
+}
+
+const juce::String* ControllerMap::filledPadMode (const Binding& b) const
+{
+    if (b.mode <= 0 || b.padMode.isNotEmpty() || ! b.action.startsWith ("deck.pad."))
+        return nullptr;
+
+    if (const auto known = padModes.find (b.mode); known != padModes.end())
+        return &padModeText (known->second);
+    if (const auto foreign = foreignPadModes.find (b.mode); foreign != foreignPadModes.end())
+        return &foreign->second;
+    return nullptr;
 }
 
 bool ControllerMap::parseText (const juce::String& text, ControllerMap& map, juce::String& error)

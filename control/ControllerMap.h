@@ -60,6 +60,7 @@ struct ControllerMap
     std::vector<Binding> bindings;
     std::unordered_map<int, std::vector<int>> index;   // dispatch key -> input bindings
     std::map<int, int> padModes;                       // controller mode number -> PadMode
+    std::map<int, juce::String> foreignPadModes;       // controller mode number -> a mode we lack
     juce::var json;
 
     // Fills `map` from a parsed "tarnmap/1" document. False with `error` set
@@ -72,6 +73,12 @@ struct ControllerMap
     static bool parseText (const juce::String& text, ControllerMap& map, juce::String& error);
 
     juce::String title() const { return vendor + " " + model; }
+
+    // The pad-mode name a pad binding without one of its own acts in: the
+    // mode its controller page's button stands for, a mode this program
+    // lacks included. Null when the binding is no such pad or the map does
+    // not say. Allocation-free (dispatch and LED passes use it).
+    const juce::String* filledPadMode (const Binding& b) const;
 
     // Key of an incoming message in `index`: type x 100000 + channel x 1000 +
     // number (pitch bend has no number).

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string_view>
+
 namespace corandel
 {
 
@@ -25,8 +27,15 @@ constexpr int kPadModeCount = 8; // the modes with a name; none is not one of th
 // other text, the empty text too.
 int padModeFromString (const juce::String& name);
 
+// The same for a UTF-8 name, without allocating (dispatch and LED passes).
+int padModeFromName (std::string_view name);
+
 // The name of a pad mode 0..7 ("hotcue", "loop", ...); "hotcue" for any other
 // number, which is what pads fall back to.
 const char* padModeName (int mode);
+
+// The same name as a String that lives for the whole run, so handing it on
+// never allocates.
+const juce::String& padModeText (int mode);
 
 } // namespace corandel

@@ -92,6 +92,11 @@ void addUserMaps (std::vector<ControllerMap>& list, const juce::File& folder)
 Router::Router (Engine& engineToUse)
     : engine (engineToUse)
 {
+    // Dispatch and the LED pass must not allocate: build the lookup tables
+    // they use now, on the message thread.
+    resolveAction ("shift");
+    padModeText (0);
+
     loadMaps();
     startTimer (kLedTickMs);
 }
@@ -101,16 +106,6 @@ Router::~Router()
     alive->store (false);
     stopTimer();
     closePorts();
-}
-
-void Router::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&)
-{
-    lastMidiMs.store (juce::Time::getMillisecondCounter());
-}
-
-void Router::timerCallback()
-{
-    // The LED and meter pass runs here once the feedback rules are wired in.
 }
 
 juce::File Router::userFolder()
@@ -172,7 +167,7 @@ void Router::rematchPorts()
     for (auto& port : openPorts)
     {
         port->mapIndex = matchMap (maps, port->name);
-        port->ledState.assign (port->mapIndex >= 0 ? maps[(size_t) port->mapIndex].bindings.size() : 0, -1);
+        resetLedState (*port);
     }
 }
 
@@ -220,13 +215,15 @@ std::unique_ptr<Router::Port> Router::openPort (const juce::MidiDeviceInfo& info
         if (output.name == info.name)
         {
             port->output = juce::MidiOutput::openDevice (output.identifier);
+            if (auto* out = port->output.get())
+                port->ledOut = [out] (const juce::MidiMessage& message) { out->sendMessageNow (message); };
             break;
         }
     }
 
     // Only the message thread replaces maps, and we are on it.
     port->mapIndex = matchMap (maps, port->name);
-    port->ledState.assign (port->mapIndex >= 0 ? maps[(size_t) port->mapIndex].bindings.size() : 0, -1);
+    resetLedState (*port);
     return port;
 }
 

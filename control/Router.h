@@ -1,7 +1,9 @@
 #pragma once
 
+#include "control/Actions.h"
 #include "control/ControllerMap.h"
 #include "control/RouterMutex.h"
+#include "engine/Command.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_events/juce_events.h>
@@ -9,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -40,8 +43,18 @@ public:
         int mapIndex = -1;                          // into maps; -1 no map
         std::vector<Binding> learned;
         std::array<int, 2048> halves {};            // last 14-bit MSB per (channel-1)*128 + controller
-        std::vector<int> ledState;                  // last value sent per map binding, -1 not yet
+        std::vector<int> ledState;                  // last value sent per map binding, kLedUnsent not yet
+        // Where LED and meter messages go: the output in the program, a
+        // recorder in tests. Empty: the port's LEDs stay dark.
+        std::function<void (const juce::MidiMessage&)> ledOut;
+        size_t ledNext = 0;                         // where a pass cut short by the send cap goes on
     };
+
+    // Marks an LED value not sent yet; a map may use any int, -1 too, as a value.
+    static constexpr int kLedUnsent = std::numeric_limits<int>::min();
+    // At most this many LED messages per port and tick, the rest on later
+    // ticks, so a rescan or a new map never floods a controller.
+    static constexpr int kLedSendsPerTick = 64;
 
     // What the user interface shows of one port.
     struct PortInfo
@@ -58,6 +71,25 @@ public:
 
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
     void timerCallback() override;
+
+    // One message from the input named `port`: LEARN, CHECK or the port's
+    // bindings. The MIDI callback calls it; tests feed it directly.
+    void dispatch (const juce::String& port, const juce::MidiMessage& message);
+
+    // The key and raw value of a message; false for messages that carry no
+    // control. Never yields cc14 and never touches key.lsb.
+    static bool decode (const juce::MidiMessage& message, MidiKey& key, int& value);
+
+    // Carries out one control. `v` is 0..1 (clamped here), `delta` the signed
+    // turn of a relative control. MIDI thread, with `mutex` held.
+    void act (const Binding& b, double v, bool pressed, double delta, double ticksPerTurn);
+
+    // Every channel's effect switch from the FX channel pick.
+    void applyFxPick();
+
+    // Sends the port's LEDs and meters that changed since the last pass.
+    // Requires `mutex` held.
+    void sendLeds (Port& port);
 
     // Reads the built-in and the user's maps again and rematches the ports.
     void loadMaps();
@@ -99,7 +131,42 @@ public:
     std::vector<std::unique_ptr<Port>> openPorts;       // guarded by mutex
     mutable RouterMutex mutex;
 
+    // LEARN and CHECK: tested by the MIDI thread before it takes the mutex.
+    std::atomic<bool> learning { false };
+    juce::String learnAction, learnPad;                 // guarded by mutex
+    int learnDeck = 0;                                  // guarded by mutex
+    std::atomic<bool> checking { false };
+    juce::String checkPort;                             // guarded by mutex
+
+    // Action state between messages, guarded by mutex.
+    int rollPad[4] { -1, -1, -1, -1 };                  // the pad 0..7 holding a roll, -1 none
+    bool fxPick[4] {};
+    bool fxTakeover[4] {};
+    bool fxPickAll = false;
+    bool fxPickUsed = false;
+    juce::String takeoverText;                          // the takeover text last posted
+
+    int ticks = 0;                                      // LED ticks; message thread
+
 private:
+    bool dispatchLearned (Port& port, const MidiKey& key, int value);
+    void dispatchMapped (Port& port, const ControllerMap& map, const MidiKey& key, int value);
+    bool shadowedByLearned (const Port& port, const Binding& b) const;
+    void captureLearn (const juce::String& port, const juce::MidiMessage& message);
+    void captureCheck (const juce::String& port, const juce::MidiMessage& message);
+
+    void actOnDeck (ResolvedAction resolved, int d, double v, bool pressed, bool shifted,
+                    double delta, double ticksPerTurn);
+    void actOnPad (const Binding& b, int pad, int d, bool pressed, bool shifted);
+    void actOnMixer (Action action, int d, double v, bool pressed);
+    void actOnGlobal (const Binding& b, Action action, double v, bool pressed, bool shifted, double delta);
+    void softTakeover (float w);
+    void pickFxChannel (const Binding& b, bool pressed);
+    void send (Cmd kind, int d, double value = 0, int index = 0);
+
+    bool ledValue (const ControllerMap& map, const Binding& b, int& value) const;
+    void resetLedState (Port& port) const;
+
     void rematchPorts();
     void closePorts();
     std::unique_ptr<Port> openPort (const juce::MidiDeviceInfo& input,

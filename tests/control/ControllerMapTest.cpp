@@ -289,6 +289,26 @@ TEST (ControllerMap, PadModeButtonsFillThePadModeTable)
         {"action": "deck.pad.1", "mode": 6, "midi": {"type": "note", "channel": 1, "number": 6}}
     )"));
     EXPECT_EQ (map.padModes, (std::map<int, int> { { 3, 2 }, { 5, 3 } }));
+    // A mode this program lacks is kept apart, so its pads can do nothing.
+    EXPECT_EQ (map.foreignPadModes, (std::map<int, juce::String> { { 4, "slicer" } }));
+}
+
+TEST (ControllerMap, AFourteenBitLsbOutsideTheControllerRangeCountsAsNone)
+{
+    // Filed as given, LSB 1000 on channel 1 would sit under the key of CC 0
+    // on channel 2 and LSB -5 under CC 995 on channel 1's neighbour.
+    const auto map = parsed (mapText (R"(
+        {"action": "ch.fader", "midi": {"type": "cc14", "channel": 1, "msb": 3, "lsb": 1000}},
+        {"action": "ch.trim", "midi": {"type": "cc14", "channel": 1, "msb": 4, "lsb": -5}},
+        {"action": "ch.eq_hi", "midi": {"type": "cc14", "channel": 1, "msb": 5, "lsb": 128}},
+        {"action": "ch.eq_lo", "midi": {"type": "cc14", "channel": 1, "msb": 6, "lsb": 127}}
+    )"));
+    ASSERT_EQ (map.bindings.size(), 4u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (map.bindings[(size_t) i].midi.lsb, -1) << i;
+    EXPECT_EQ (map.bindings[3].midi.lsb, 127);
+    EXPECT_EQ (entry (map, 202000), nullptr);
+    EXPECT_EQ (map.index.size(), 5u);
 }
 
 TEST (ControllerMap, LedNeedsAValidKeyObject)

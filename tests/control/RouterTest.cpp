@@ -384,7 +384,7 @@ TEST_F (RouterTest, LoadingMapsChoosesEveryPortsMapAgainAndKeepsItsOwnState)
     const auto& sb3 = *router.openPorts[0];
     ASSERT_GE (sb3.mapIndex, 0);
     EXPECT_EQ (router.maps[(size_t) sb3.mapIndex].model, "DDJ-SB3");
-    EXPECT_EQ (sb3.ledState, std::vector<int> (router.maps[(size_t) sb3.mapIndex].bindings.size(), -1));
+    EXPECT_EQ (sb3.ledState, std::vector<int> (router.maps[(size_t) sb3.mapIndex].bindings.size(), Router::kLedUnsent));
     EXPECT_EQ (sb3.learned.size(), 1u);
     EXPECT_EQ (sb3.halves[5], 9);
 
