@@ -32,11 +32,11 @@ void glideTo (float& value, float target, float factor)
     value += (target - value) * factor;
 }
 
-// Coefficient of a fixed filter corner, held between 10 Hz and the top.
-float cornerG (float hz, float maxF, double sampleRate)
+// A fixed filter corner, held between 10 Hz and the top.
+svf::Corner cornerAt (float hz, float maxF, double sampleRate)
 {
     hz = hz < 10.0f ? 10.0f : (hz > maxF ? maxF : hz);
-    return std::tan (kPi * hz / (float) sampleRate);
+    return svf::Corner::of (std::tan (kPi * hz / (float) sampleRate));
 }
 
 // Everything that depends only on the parameters, worked out once per block.
@@ -47,9 +47,9 @@ struct Setup
     float freno = 0, chop = 0, mixGlide = 0, pressSlow = 0, pressAttack = 0, pressRelease = 0, pressGain = 0,
           power = 0, match = 0, model = 0, followAttack = 1, followRelease = 1;
     float modelTarget = 0;
-    float driveG = 1, normG = 1, driveS = 1, biasS = 0, normS = 1, spinOn = 0;
+    float driveG = 1, normG = 1, driveS = 1, biasS = 0, biasLevel = 0, normS = 1, spinOn = 0;
     float sparks = 0, crush = 0, hold = 1, levels = 65536;
-    float keepG = 0, lowCutG = 0, highCutG = 0;
+    svf::Corner keep, lowCut, highCut;
     float outputGain = 1;
     float spreadA = 0, spreadB = 0, spreadC = 0, coarse = 1, fine = 1;
     float dryTarget = 0;
@@ -99,7 +99,8 @@ Setup setUp (const Params& live, const Transport& transport, double sr, Engine::
     s.normG = 0.3f / std::tanh (0.3f * s.driveG);
     s.driveS = 1.0f + 16.0f * s.spinOn * s.spinOn;
     s.biasS = 0.15f * s.spinOn;
-    const float span = std::tanh (0.3f * s.driveS + s.biasS) - std::tanh (s.biasS);
+    s.biasLevel = std::tanh (s.biasS);
+    const float span = std::tanh (0.3f * s.driveS + s.biasS) - s.biasLevel;
     s.normS = span > 0.0001f ? 0.3f / span : 3000.0002f;
 
     s.sparks = s.sparksOn ? live[kSparks] : 0.0f;
@@ -107,9 +108,9 @@ Setup setUp (const Params& live, const Transport& transport, double sr, Engine::
     s.hold = 1.0f + 40.0f * s.crush * s.crush;
     s.levels = std::exp2 (16.0f - 13.0f * s.crush);
 
-    s.keepG = cornerG (live[kKeep], block.maxF, sr);
-    s.lowCutG = cornerG (live[kLowCut], block.maxF, sr);
-    s.highCutG = cornerG (live[kHighCut], block.maxF, sr);
+    s.keep = cornerAt (live[kKeep], block.maxF, sr);
+    s.lowCut = cornerAt (live[kLowCut], block.maxF, sr);
+    s.highCut = cornerAt (live[kHighCut], block.maxF, sr);
     s.outputGain = live[kOutput] > -100.0f ? std::pow (10.0f, live[kOutput] / 20.0f) : 0.0f;
 
     const float spread = live[kFineSpread];
@@ -251,8 +252,10 @@ void Engine::process (const Params& live, juce::AudioBuffer<float>& buffer, cons
     }
 
     float* data[2] = { buffer.getWritePointer (0), buffer.getWritePointer (channels - 1) };
-    float sparksG = std::tan (kPi * 3000.0f / (float) sr);
+    auto sparksCorner = svf::Corner::of (std::tan (kPi * 3000.0f / (float) sr));
     const float mix = live[kMix];
+    Coef coef[2];
+    GlassCoef glassCoef[2];
 
     for (int n = 0; n < samples; ++n)
     {
@@ -294,8 +297,6 @@ void Engine::process (const Params& live, juce::AudioBuffer<float>& buffer, cons
         if (std::abs (blend - s.modelTarget) < 0.0001f)
             blend = s.modelTarget;
 
-        Coef coef[2];
-        GlassCoef glassCoef[2];
         float skelmCut = 2000.0f, glassCut = 2000.0f;
         if (blend < 1.0f)
         {
@@ -326,7 +327,7 @@ void Engine::process (const Params& live, juce::AudioBuffer<float>& buffer, cons
             // a floor above the top (only at very low rates) gives way to the top
             const float corner = 1.5f * (s.modelTarget >= 1.0f ? glassCut : skelmCut);
             const float top = std::min (block.maxF, 12000.0f);
-            sparksG = std::tan (kPi * std::min (std::max (corner, 2500.0f), top) / (float) sr);
+            sparksCorner = svf::Corner::of (std::tan (kPi * std::min (std::max (corner, 2500.0f), top) / (float) sr));
         }
 
         // split at KEEP; only the part above it is driven and filtered
@@ -334,11 +335,11 @@ void Engine::process (const Params& live, juce::AudioBuffer<float>& buffer, cons
         for (int ch = 0; ch < channels; ++ch)
         {
             float* c = crossover[ch];
-            low[ch] = svf::lowPass (c + 2, s.keepG, svf::lowPass (c, s.keepG, x[ch]));
-            high[ch] = svf::highPass (c + 6, s.keepG, svf::highPass (c + 4, s.keepG, x[ch]));
-            glassIn[ch] = blend > 0.0f && s.spinOn > 0.0f ? std::tanh (s.driveG * high[ch]) * s.normG : high[ch];
+            low[ch] = s.keep.lowPass (c + 2, s.keep.lowPass (c, x[ch]));
+            high[ch] = s.keep.highPass (c + 6, s.keep.highPass (c + 4, x[ch]));
+            glassIn[ch] = blend > 0.0f && s.spinOn > 0.0f ? svf::tanh (s.driveG * high[ch]) * s.normG : high[ch];
             skelmIn[ch] = s.spinOn > 0.0f
-                              ? (std::tanh (s.driveS * high[ch] + s.biasS) - std::tanh (s.biasS)) * s.normS
+                              ? (svf::tanh (s.driveS * high[ch] + s.biasS) - s.biasLevel) * s.normS
                               : high[ch];
         }
 
@@ -363,9 +364,9 @@ void Engine::process (const Params& live, juce::AudioBuffer<float>& buffer, cons
             {
                 // the rectified term adds harmonics that the last high-pass keeps above the corner
                 float* st = sparkState[ch];
-                const float h = svf::highPass (st + 2, sparksG, svf::highPass (st, sparksG, y[ch]));
-                const float e = 0.6f * std::tanh (3.0f * h) + 0.8f * std::abs (h);
-                y[ch] += svf::highPass (st + 4, sparksG, e) * 1.6f * s.sparks;
+                const float h = sparksCorner.highPass (st + 2, sparksCorner.highPass (st, y[ch]));
+                const float e = 0.6f * svf::tanh (3.0f * h) + 0.8f * std::abs (h);
+                y[ch] += sparksCorner.highPass (st + 4, e) * 1.6f * s.sparks;
             }
             if (s.crush > 0.0f)
             {
@@ -400,7 +401,7 @@ void Engine::process (const Params& live, juce::AudioBuffer<float>& buffer, cons
             const float v = y[ch] * matchGain * chopGain;
             dcOut[ch] = 0.9995f * dcOut[ch] + v - dcPrev[ch];
             dcPrev[ch] = v;
-            y[ch] = svf::lowPass (highCut[ch], s.highCutG, svf::highPass (lowCut[ch], s.lowCutG, dcOut[ch]));
+            y[ch] = s.highCut.lowPass (highCut[ch], s.lowCut.highPass (lowCut[ch], dcOut[ch]));
         }
         if (channels == 2)
         {
@@ -415,7 +416,7 @@ void Engine::process (const Params& live, juce::AudioBuffer<float>& buffer, cons
         {
             float o = (wetGain * y[ch] + dryGain * x[ch]) * s.outputGain;
             if (std::abs (o) > 1.0f)
-                o = std::copysign (1.0f + std::tanh (std::abs (o) - 1.0f), o);
+                o = std::copysign (1.0f + svf::tanh (std::abs (o) - 1.0f), o);
             data[ch][n] = o;
         }
     }

@@ -22,26 +22,52 @@ inline Out step (float& s1, float& s2, float g, float k, float x)
     return { lp, bp, x - k * bp - lp };
 }
 
+// tanh to within a few float steps, several times cheaper than the
+// library's: a short series near 0 (where 1 - 2 / (e^2x + 1) would cancel),
+// one exp elsewhere. The filters call it several times per sample.
+inline float tanh (float x)
+{
+    const float a = std::abs (x);
+    if (a < 0.25f)
+    {
+        const float x2 = x * x;
+        return x * (1.0f + x2 * (-1.0f / 3 + x2 * (2.0f / 15 + x2 * (-17.0f / 315 + x2 * (62.0f / 2835)))));
+    }
+    if (a > 9.0f)
+        return std::copysign (1.0f, x);
+    return std::copysign (1.0f - 2.0f / (std::exp (2.0f * a) + 1.0f), x);
+}
+
 // The same step with its new states held below level by a tanh, so a
 // self-oscillating filter stays bounded.
 inline Out saturatedStep (float& s1, float& s2, float g, float k, float x, float level)
 {
     const auto out = step (s1, s2, g, k, x);
-    s1 = level * std::tanh (s1 / level);
-    s2 = level * std::tanh (s2 / level);
+    const float inverse = 1.0f / level;
+    s1 = level * svf::tanh (s1 * inverse);
+    s2 = level * svf::tanh (s2 * inverse);
     return out;
 }
 
 constexpr float kButterworth = 1.4142135f; // damping of the flat crossover, cut and spark filters
 
-inline float lowPass (float* s, float g, float x)
+// A fixed corner of damping sqrt 2 with its divisor worked out once a block.
+struct Corner
 {
-    return step (s[0], s[1], g, kButterworth, x).lp;
-}
+    float g = 0, d = 1;
 
-inline float highPass (float* s, float g, float x)
-{
-    return step (s[0], s[1], g, kButterworth, x).hp;
-}
+    static Corner of (float g) { return { g, 1.0f / (1.0f + g * (g + kButterworth)) }; }
+
+    Out step (float* s, float x) const
+    {
+        const float bp = (g * (x - s[1]) + s[0]) * d;
+        const float lp = g * bp + s[1];
+        s[0] = 2.0f * bp - s[0];
+        s[1] = 2.0f * lp - s[1];
+        return { lp, bp, x - kButterworth * bp - lp };
+    }
+    float lowPass (float* s, float x) const { return step (s, x).lp; }
+    float highPass (float* s, float x) const { return step (s, x).hp; }
+};
 
 } // namespace tarn::quisparo::svf

@@ -87,14 +87,16 @@ float Engine::prepareCoef (int stone, float cutOctaves, float biteAdd, Coef& out
     out.stages = hard ? 2 : 1;
 
     const float b = std::clamp (now.bite + biteAdd, 0.0f, 1.0f);
+    // h = 10^(dB / 20) with dB = 18 b (SOFT) or 9 b, through exp2 (cheaper than pow)
     const float dB = (block.stone == 0 ? 18.0f : 9.0f) * b;
-    const float h = std::pow (10.0f, dB / 20.0f);
+    constexpr float kLog2Of10 = 3.32192809f;
+    const float h = std::exp2 (dB * (kLog2Of10 / 20.0f));
     out.k = hard ? block.sharpK * 0.7f : block.sharpK;
 
     // each shape adds its (low, band, high) mix: shelf, peak, band-pass,
     // low-pass with band added, dip; the voice mix passes the input beside
     // the formants
-    const float rootH = std::sqrt (h);
+    const float rootH = std::exp2 (dB * (kLog2Of10 / 40.0f));
     float low = 0, band = 0, high = 0;
     const float* w = now.shape;
     if (w[kHone] >= 0.0001f)
@@ -200,7 +202,7 @@ float runGlassBlade (Engine::Blade& blade, const GlassCoef& c, float x)
         const auto first = svf::saturatedStep (blade.s1, blade.s2, c.g, c.k1, x, c.clipLevel);
         float y1 = c.low * first.lp + c.band * std::max (c.k1, 0.05f) * first.bp + c.high * first.hp;
         if (c.whistle)
-            y1 = std::tanh (y1 * c.whistleDrive) * c.whistleNorm * 1.6f;
+            y1 = svf::tanh (y1 * c.whistleDrive) * c.whistleNorm * 1.6f;
         const auto out = svf::saturatedStep (blade.s3, blade.s4, c.g, c.k2, y1, c.clipLevel);
         y = c.low * out.lp + c.band * std::max (c.k2, 0.05f) * c.resonanceGain * out.bp + c.high * out.hp;
         if (c.whistle)
