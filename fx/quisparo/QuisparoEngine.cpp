@@ -125,7 +125,8 @@ Setup setUp (const Params& live, const Transport& transport, double sr, Engine::
     s.followOn = on (live[kFollowOn]);
     s.strikeOn = on (live[kStrikeOn]);
     s.matchOn = on (live[kMatch]);
-    s.fineMode = choiceOf (live[kFineMode], 2);
+    const float mode = live[kFineMode]; // 0 SERIES, 1 PARALLEL, any other value STEREO
+    s.fineMode = mode >= 0.0f && mode < 1.0f ? 0 : (mode >= 1.0f && mode < 2.0f ? 1 : 2);
     s.strikeShape = choiceOf (live[kStrikeShape], 2);
     return s;
 }

@@ -22,6 +22,19 @@ void glide (float (&now)[N], const float (&target)[N], float factor)
         glide (now[i], target[i], factor);
 }
 
+// The fields both tones share: cutoff and bite glide by the cut factor, the
+// voice and its formants by the shape factor.
+template <typename Tone>
+void glideTone (Tone& now, const Tone& target, const Engine::BlockValues& block)
+{
+    glide (now.cutoff, target.cutoff, block.glideCut);
+    glide (now.bite, target.bite, block.glideCut);
+    glide (now.voiceMix, target.voiceMix, block.glideShape);
+    glide (now.formant, target.formant, block.glideShape);
+    glide (now.formantGain, target.formantGain, block.glideShape);
+    glide (now.formantQ, target.formantQ, block.glideShape);
+}
+
 // Cutoff in Hz from octaves, held between a floor and the block's top.
 float cutoffHz (float octaves, float floorHz, float maxF)
 {
@@ -71,14 +84,8 @@ void clearFormants (Engine::Blade& blade)
 float Engine::prepareCoef (int stone, float cutOctaves, float biteAdd, Coef& out)
 {
     auto& now = skelmNow[stone];
-    const auto& target = skelmTarget[stone];
-    glide (now.cutoff, target.cutoff, block.glideCut);
-    glide (now.bite, target.bite, block.glideCut);
-    glide (now.voiceMix, target.voiceMix, block.glideShape);
-    glide (now.shape, target.shape, block.glideShape);
-    glide (now.formant, target.formant, block.glideShape);
-    glide (now.formantGain, target.formantGain, block.glideShape);
-    glide (now.formantQ, target.formantQ, block.glideShape);
+    glideTone (now, skelmTarget[stone], block);
+    glide (now.shape, skelmTarget[stone].shape, block.glideShape);
 
     const float fc = cutoffHz (now.cutoff + cutOctaves, 30.0f, block.maxF);
     out.g = coefficient (fc, sampleRate);
@@ -127,15 +134,10 @@ float Engine::prepareGlassCoef (int stone, float cutOctaves, GlassCoef& out)
 {
     auto& now = glassNow[stone];
     const auto& target = glassTarget[stone];
-    glide (now.cutoff, target.cutoff, block.glideCut);
-    glide (now.bite, target.bite, block.glideCut);
+    glideTone (now, target, block);
     glide (now.low, target.low, block.glideShape);
     glide (now.band, target.band, block.glideShape);
     glide (now.high, target.high, block.glideShape);
-    glide (now.voiceMix, target.voiceMix, block.glideShape);
-    glide (now.formant, target.formant, block.glideShape);
-    glide (now.formantGain, target.formantGain, block.glideShape);
-    glide (now.formantQ, target.formantQ, block.glideShape);
 
     const float fc = cutoffHz (now.cutoff + cutOctaves, 16.0f, block.maxF);
     out.g = coefficient (fc, sampleRate);

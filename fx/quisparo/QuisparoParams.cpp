@@ -17,16 +17,9 @@ constexpr float kBiteContour[16] = { 1, 0.6f, 0.8f, 0.6f, 1, 0.6f, 0.8f, 0.7f, 1
 ParamSpec real (const juce::String& id, const juce::String& label, float min, float max, float defaultValue,
                 const char* unit = nullptr, float centre = 0)
 {
-    ParamSpec row;
-    row.id = id;
-    row.label = label;
+    auto row = rows::real (id.toRawUTF8(), label.toRawUTF8(), min, max, defaultValue, "", centre);
     if (unit != nullptr && *unit != 0)
         row.unit = juce::String (juce::CharPointer_UTF8 (unit));
-    row.kind = ParamSpec::kReal;
-    row.min = min;
-    row.max = max;
-    row.defaultValue = defaultValue;
-    row.centre = centre;
     return row;
 }
 
