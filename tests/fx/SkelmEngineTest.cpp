@@ -239,3 +239,32 @@ TEST (SkelmEngine, EveryFeatureOnRendersWithoutAllocating)
                 EXPECT_GT (rms (out, 4800), 0.005) << model << stone << mode;
             }
 }
+
+TEST (SkelmEngine, PrepareStartsCleanAtTheNewRate)
+{
+    const auto live = factoryLive (0.6f);
+    Engine e;
+    render (e, live, 4800, [] (int i, int) { return tone (2000, i); });
+    ASSERT_NE (e.skelmMain[0].s1, 0.0f);
+    ASSERT_FALSE (e.snap);
+    e.blend = 0.25f; // left for the next block's snap
+
+    e.prepare (44100, 32);
+    EXPECT_EQ (e.sampleRate, 44100);
+    EXPECT_TRUE (e.snap);
+    EXPECT_EQ (e.skelmMain[0].s1, 0.0f);
+    EXPECT_EQ (e.crossover[0][2], 0.0f);
+    EXPECT_EQ (e.lastStep, std::numeric_limits<int64_t>::min());
+    EXPECT_EQ (e.lastStrike, -1);
+    EXPECT_EQ (e.matchGain, 1.0f);
+    EXPECT_EQ (e.strikeTime, 10.0);
+    EXPECT_EQ (e.blend, 0.25f);
+
+    juce::AudioBuffer<float> block (2, 32);
+    fillTone (block, 0, 2000);
+    e.process (live, block, { 120, 0 });
+    EXPECT_EQ (e.blend, 0.0f);
+    EXPECT_EQ (e.lastStep, 0); // the first sample starts a step
+    EXPECT_EQ (e.wetGain, 1.0f);
+    EXPECT_EQ (e.dryGain, 0.0f);
+}
