@@ -13,6 +13,10 @@
 // SKELM and GLASS, crossfade when the model row changes.
 namespace tarn::quisparo
 {
+namespace svf
+{
+struct Corner;
+}
 
 // The beat clock handed in with every block.
 struct Transport
@@ -100,6 +104,9 @@ public:
         int lag = 0;                                    // fine stone's lag in steps
     };
 
+    // The values a block works out once from its parameters.
+    struct Setup;
+
     Engine() { reset(); }
 
     void prepare (double sampleRate, int blockSize);
@@ -149,6 +156,15 @@ public:
     BlockValues block;
 
 private:
+    Setup setUp (const Params& live, const Transport& transport);
+    float runPulses (const Setup& s);
+    float buildCoefs (const Setup& s, float follow, float k, Coef* coef, GlassCoef* glassCoef);
+    void splitAndDrive (const Setup& s, const float* x, int channels, float* low, float* skelmIn, float* glassIn);
+    void runModels (const Setup& s, const Coef* coef, const GlassCoef* glassCoef, const float* skelmIn,
+                    const float* glassIn, int channels, float* y);
+    void sparkAndCrush (const Setup& s, const svf::Corner& sparks, int channels, float* y);
+    void pressAndReturn (const Setup& s, const float* low, int channels, float* y);
+    void finish (const Setup& s, int channels, float* y);
     bool clearBrokenState (int channels);
 };
 
