@@ -268,3 +268,59 @@ TEST (SkelmEngine, PrepareStartsCleanAtTheNewRate)
     EXPECT_EQ (e.wetGain, 1.0f);
     EXPECT_EQ (e.dryGain, 0.0f);
 }
+
+TEST (SkelmEngine, FineStoneModes)
+{
+    auto live = factoryLive (0.5f);
+    live[kFineOn] = 1;
+    const auto in = [] (int i, int) { return tone (2500, i) + tone (6000, i, 0.1f); };
+
+    // a mono buffer sums both stones the same way in PARALLEL and STEREO
+    std::vector<float> mono[2];
+    for (int mode : { 1, 2 })
+    {
+        live[kFineMode] = (float) mode;
+        Engine e;
+        mono[mode - 1] = render (e, live, 4800, in, 1);
+    }
+    EXPECT_EQ (mono[0], mono[1]);
+
+    // PARALLEL with no spread puts both stones equally on both sides
+    live[kFineMode] = 1;
+    live[kFineSpread] = 0;
+    Engine parallel;
+    const auto wide = render (parallel, live, 4800, in);
+    for (size_t i = 0; i < wide.size(); i += 2)
+        ASSERT_FLOAT_EQ (wide[i], wide[i + 1]) << i;
+
+    // SERIES and STEREO differ from the main stone alone
+    Engine alone, series;
+    live[kFineOn] = 0;
+    const auto main = render (alone, live, 4800, in);
+    live[kFineOn] = 1;
+    live[kFineMode] = 0;
+    EXPECT_NE (render (series, live, 4800, in), main);
+}
+
+TEST (SkelmEngine, SparksStayStableAtVeryLowRates)
+{
+    // at 4 kHz the sparks corner's 2500 Hz floor lies above half the rate:
+    // the corner is held at the top instead, so the sparks filter stays stable
+    auto live = factoryLive (0.6f);
+    ASSERT_EQ (live[kSparksOn], 1.0f);
+    Engine e;
+    e.prepare (4000, 32);
+    std::vector<float> out;
+    juce::AudioBuffer<float> block (2, 32);
+    for (int at = 0; at < 8000; at += 32)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 32; ++i)
+                block.setSample (ch, i, 0.3f * (float) std::sin (2 * 3.141592653589793 * 300 * (at + i) / 4000.0));
+        e.process (live, block, { 120, at / 2000.0 });
+        ASSERT_FALSE (block.hasBeenCleared()) << at; // never silenced as broken
+        for (int i = 0; i < 32; ++i)
+            out.push_back (block.getSample (0, i));
+    }
+    EXPECT_GT (rms (out, 4000), 0.01);
+}
