@@ -324,3 +324,31 @@ TEST (SkelmEngine, SparksStayStableAtVeryLowRates)
     }
     EXPECT_GT (rms (out, 4000), 0.01);
 }
+
+TEST (SkelmEngine, AnyRowValuesInTheirRangesStayFiniteAndAudible)
+{
+    juce::Random random (35);
+    for (int run = 0; run < 40; ++run)
+    {
+        Params live {};
+        for (int k = 0; k < kParamCount; ++k)
+        {
+            const auto& row = getParamSpec (k);
+            const float v = row.min + (row.max - row.min) * random.nextFloat();
+            live[(size_t) k] = row.kind == ParamSpec::kReal ? v : std::round (v);
+        }
+        live[kMix] = 1;
+        live[kDryOn] = 0;
+        live[kOutput] = 0;
+        Engine e;
+        juce::AudioBuffer<float> block (2, 32);
+        for (int at = 0; at < 4800; at += 32)
+        {
+            fillTone (block, at, 150 + 37 * run, 0.5f);
+            e.process (live, block, { 60.0 + 5 * run, at / 24000.0 });
+            ASSERT_FALSE (block.hasBeenCleared()) << "run " << run << " at " << at;
+            for (int i = 0; i < 32; ++i)
+                ASSERT_TRUE (std::abs (block.getSample (0, i)) <= 2.0f) << run;
+        }
+    }
+}
