@@ -38,6 +38,25 @@ inline float tanh (float x)
     return std::copysign (1.0f - 2.0f / (std::exp (2.0f * a) + 1.0f), x);
 }
 
+// tan for the filter coefficients: a Pade fraction on 0..pi/4 and the
+// cotangent above, within a few float steps of the library's tanf up to the
+// corners' top (0.45 of the rate, x = 0.45 pi) and several times cheaper; the
+// builders call it several times per sample. Outside 0..pi/2 it is std::tan.
+inline float tan (float x)
+{
+    constexpr float kQuarter = 0.785398163f, kHalf = 1.57079633f;
+    const auto pade = [] (float t) {
+        const float t2 = t * t;
+        return t * (135135.0f + t2 * (-17325.0f + t2 * (378.0f - t2)))
+               / (135135.0f + t2 * (-62370.0f + t2 * (3150.0f - 28.0f * t2)));
+    };
+    if (x >= 0.0f && x <= kQuarter)
+        return pade (x);
+    if (x > kQuarter && x < kHalf)
+        return 1.0f / pade (kHalf - x);
+    return std::tan (x);
+}
+
 // The same step with its new states held below level by a tanh, so a
 // self-oscillating filter stays bounded.
 inline Out saturatedStep (float& s1, float& s2, float g, float k, float x, float level)

@@ -44,7 +44,7 @@ float cutoffHz (float octaves, float floorHz, float maxF)
 
 float coefficient (float hz, double sampleRate)
 {
-    return std::tan (kPi * hz / (float) sampleRate);
+    return svf::tan (kPi * hz / (float) sampleRate);
 }
 
 // The formant bank's coefficients; shared by both models.

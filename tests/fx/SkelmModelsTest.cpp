@@ -1,4 +1,5 @@
 #include "fx/SkelmFixture.h"
+#include "fx/quisparo/QuisparoFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -224,4 +225,17 @@ TEST (SkelmModels, TonesGlideByTheirOwnFactors)
     EXPECT_FLOAT_EQ (e.skelmNow[0].cutoff, 5.0f);
     EXPECT_FLOAT_EQ (e.skelmNow[0].bite, 0.5f);
     EXPECT_FLOAT_EQ (e.skelmNow[0].shape[kBlade], 0.25f);
+}
+
+TEST (SkelmModels, FilterMathMatchesTheLibrary)
+{
+    for (int i = 0; i <= 2000; ++i)
+    {
+        const float x = 1.41372f * (float) i / 2000.0f; // every corner up to 0.45 of the rate
+        ASSERT_NEAR (tarn::quisparo::svf::tan (x), std::tan (x), 2e-6f * std::tan (x) + 1e-9f) << x;
+        const float y = -6.0f + 12.0f * (float) i / 2000.0f;
+        ASSERT_NEAR (tarn::quisparo::svf::tanh (y), std::tanh (y), 3e-7f) << y;
+    }
+    EXPECT_EQ (tarn::quisparo::svf::tanh (20.0f), 1.0f);
+    EXPECT_EQ (tarn::quisparo::svf::tanh (-20.0f), -1.0f);
 }
