@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace tarn::quisparo
 {
+// one flat record: the adapter's destruction frees nothing of the engine's
+static_assert (std::is_trivially_copyable_v<Engine> && std::is_trivially_destructible_v<Engine>);
 namespace
 {
 constexpr float kPi = 3.14159265358979f;

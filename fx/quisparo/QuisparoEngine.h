@@ -18,7 +18,8 @@ namespace svf
 struct Corner;
 }
 
-// The beat clock handed in with every block.
+// The beat clock handed in with every block. The steps follow this running
+// count (the adapter's, at the deck's tempo), not the track's beat grid.
 struct Transport
 {
     double bpm = 120;
@@ -135,18 +136,18 @@ public:
     float sparkState[2][6] {};
     float pressFast = 0, pressSlow = 0, pressGain = 1;
     float inPower = 0, outPower = 0, matchGain = 1;
-    int64_t lastStep = 0;
-    int32_t lastStrike = -1;
+    int64_t lastStep = 0;    // step counter in force; the smallest value after reset
+    int32_t lastStrike = -1; // strike within the step last seen
     std::array<int32_t, 4> laneStep {}; // edge, bite, shape, strikes
     int32_t drunkPos[4] {};
     std::array<std::array<int32_t, 4>, 32> history {};
     int32_t historyPos = 0;
-    float jitterOctaves = 0;
+    float jitterOctaves = 0; // random cutoff offset of the step in force
     bool skipped = false;
-    double strikeTime = 10, strikeSeconds = 1;
+    double strikeTime = 10, strikeSeconds = 1; // seconds since the last strike, length of one
     float followEnv = 0;
     float chopGain = 1;
-    float kickOctaves = 0, kickBite = 0;
+    float kickOctaves = 0, kickBite = 0; // the kick's cutoff offset (octaves) and bite offset
     float frenoLevel = 0;
     float crushHold[2] {};
     float crushCount = 0;
