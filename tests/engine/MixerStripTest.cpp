@@ -1,4 +1,5 @@
 #include "engine/Mixer.h"
+#include "fx/FxProbe.h"
 #include "fx/MixFxKnob.h"
 
 #include <gtest/gtest.h>
@@ -377,6 +378,8 @@ TEST (MixerStripEffect, SuiteEffectsRunThirtyTwoSamplesLate)
     for (int pick : { 0, 1, 3 }) // KIVO, TOLVERIA, SKELM
     {
         EffectPair pair (pick, 1);
+        if (pick == 3) // a real filter now: a pass-through probe stands in
+            test::installProbe (*pair.wet.mixer.strips[1].fx1, 2)->gain = 1.0f;
         pair.wet.params.channels[1].fx = 0.5f;
         const auto noise = [] (long i) { return 0.3f * (float) std::sin (0.37 * (double) i) * (float) std::cos (0.011 * (double) i); };
         pair.run (noise, 0.2, 1000);
