@@ -74,8 +74,18 @@ void nameTrack (Track& track, const juce::AudioFormatReader& reader)
 
 void registerFormats (juce::AudioFormatManager& formats)
 {
-    formats.registerBasicFormats();
-    formats.registerFormat (new FfmpegAudioFormat(), false);
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new juce::FlacAudioFormat(), false);
+    // JUCE's Ogg reader seeks whenever libvorbisfile's position drifts
+    // (repeating or skipping blocks), and its MP3 decoder neither trims the
+    // encoder delay nor stays inside its arrays: both go through FFmpeg.
+    formats.registerFormat (new FfmpegAudioFormat ({ ".ogg" }, "ogg"), false);
+    formats.registerFormat (new FfmpegAudioFormat ({ ".mp3" }, "mp3"), false);
+    formats.registerFormat (new FfmpegAudioFormat ({ ".m4a", ".aac", ".caf" }, "mov,aac,caf"), false);
+    // Tried only after JUCE's AIFF reader refused the file: the AIFF-C
+    // compressions it doesn't know (a-law, u-law, IMA ADPCM, 64-bit float).
+    formats.registerFormat (new FfmpegAudioFormat ({ ".aif", ".aiff" }, "aiff"), false);
 }
 
 juce::AudioFormatManager& threadFormats()

@@ -2,17 +2,23 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <string>
+
 namespace corandel
 {
 
-// Reads M4A, AAC and CAF files through FFmpeg as float. The length is exact
-// (counted by decoding, since raw ADTS only gives an estimate), encoder
-// priming is trimmed as the container says, and the title and artist go
-// into the reader's metadata. Reading only; there is no writer.
+// Reads audio files through FFmpeg as float, front to back. Each instance
+// serves its own extensions and opens them only with the demuxers it is
+// given. The length is exact (counted by decoding, since raw ADTS and MP3
+// only give an estimate), encoder delay and padding are trimmed as the
+// container says (edit lists, the LAME/Xing header, Ogg granule positions),
+// and the title and artist go into the reader's metadata. Reading only;
+// there is no writer.
 class FfmpegAudioFormat : public juce::AudioFormat
 {
 public:
-    FfmpegAudioFormat();
+    // `demuxers`: FFmpeg's names, comma-separated, e.g. "mov,aac,caf".
+    FfmpegAudioFormat (const juce::StringArray& extensions, const char* demuxers);
 
     juce::Array<int> getPossibleSampleRates() override { return {}; }
     juce::Array<int> getPossibleBitDepths() override { return {}; }
@@ -27,6 +33,9 @@ public:
     {
         return nullptr;
     }
+
+private:
+    std::string demuxers;
 };
 
 } // namespace corandel

@@ -147,9 +147,8 @@ TEST_F (DecodeFfmpegTest, Mp3WithId3Decodes)
     auto track = decode (file, formats, error);
     ASSERT_NE (track, nullptr) << error;
     EXPECT_EQ (track->sampleRate, kRate);
-    // MP3 frames hold 1152 samples; the decoder's own delay and padding stay.
-    EXPECT_GE (track->audio.getNumSamples(), frames);
-    EXPECT_LE (track->audio.getNumSamples(), frames + 4 * 1152);
+    // The encoder's delay and padding are trimmed, as its Info frame says.
+    EXPECT_EQ (track->audio.getNumSamples(), frames);
     EXPECT_GT (track->audio.getMagnitude (1, 0, track->audio.getNumSamples()), 0.3f);
     EXPECT_EQ (track->title, "Mp3 Title");
     EXPECT_EQ (track->artist, "Mp3 Artist");
