@@ -219,5 +219,78 @@ TEST_F (DecodeOggMp3AiffTest, AiffCompressionsJuceRefusesDecodeThroughFfmpeg)
     }
 }
 
+TEST_F (DecodeOggMp3AiffTest, DamagedFilesOfEachRoutedExtensionAreRefused)
+{
+    constexpr int frames = kRate / 2;
+    struct Source { const char* extension; const char* muxer; const char* encoder; size_t headerCut; };
+    const Source sources[] = {
+        { ".ogg", "ogg", "libvorbis", 100 },
+        { ".mp3", "mp3", "libmp3lame", 200 },
+        { ".aif", "aiff", "pcm_alaw", 40 },
+        { ".aiff", "aiff", "pcm_f64be", 40 },
+    };
+    juce::Random random (36);
+    for (auto& source : sources)
+    {
+        auto good = encoded ((juce::String ("good") + source.extension).toRawUTF8(), source.muxer, source.encoder, frames);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (good.loadFileAsData (bytes));
+        auto name = juce::String ("damaged") + source.extension;
+
+        juce::MemoryBlock garbage (5000);
+        for (size_t i = 0; i < garbage.getSize(); ++i)
+            garbage[i] = char (random.nextInt (256));
+        const juce::MemoryBlock refused[] = { {}, garbage, juce::MemoryBlock (bytes.getData(), source.headerCut) };
+        for (auto& content : refused)
+        {
+            error = {};
+            auto file = scratch.folder.getChildFile (name);
+            file.replaceWithData (content.getData(), content.getSize());
+            EXPECT_EQ (decode (file, formats, error), nullptr) << name << ", " << content.getSize() << " bytes";
+            EXPECT_EQ (error, "can't read " + name) << content.getSize() << " bytes";
+        }
+
+        // Cuts and garbled copies: each decodes or is refused, never crashes.
+        for (int round = 0; round < 30; ++round)
+        {
+            juce::MemoryBlock copy (bytes);
+            if (round % 2 == 0)
+                copy.setSize (size_t (random.nextInt (int (bytes.getSize()))));
+            else
+                for (int k = 0; k < 20; ++k)
+                    copy[size_t (random.nextInt (int (copy.getSize())))] = char (random.nextInt (256));
+            auto damaged = scratch.folder.getChildFile (name);
+            damaged.replaceWithData (copy.getData(), copy.getSize());
+            error = {};
+            auto track = decode (damaged, formats, error);
+            EXPECT_TRUE (track != nullptr || error == "can't read " + name || error == name + " is empty") << error;
+        }
+    }
+}
+
+TEST_F (DecodeOggMp3AiffTest, EachExtensionOpensOnlyItsOwnContainer)
+{
+    constexpr int frames = kRate / 4;
+    auto wav = encoded ("a.wav", "wav", "pcm_s16le", frames);
+    auto mp3 = encoded ("a.mp3", "mp3", "libmp3lame", frames);
+    auto ogg = encoded ("a.ogg", "ogg", "libvorbis", frames);
+    struct Case { juce::File content; const char* name; };
+    const Case cases[] = {
+        { wav, "wave.ogg" }, { wav, "wave.mp3" }, { wav, "wave.aif" },
+        { mp3, "mpeg.ogg" }, { mp3, "mpeg.aiff" }, { mp3, "mpeg.m4a" },
+        { ogg, "vorbis.mp3" }, { ogg, "vorbis.aif" }, { ogg, "vorbis.caf" },
+    };
+    for (auto& c : cases)
+    {
+        auto file = scratch.folder.getChildFile (c.name);
+        ASSERT_TRUE (c.content.copyFileTo (file));
+        error = {};
+        EXPECT_EQ (decode (file, formats, error), nullptr) << c.name;
+        EXPECT_EQ (error, "can't read " + juce::String (c.name));
+    }
+    for (auto& file : { mp3, ogg })
+        EXPECT_NE (decode (file, formats, error), nullptr) << error;
+}
+
 } // namespace
 } // namespace corandel
