@@ -189,11 +189,11 @@ public:
         return {};
     }
 
-    // The container's own exact length in output samples, or -1 where it
-    // only estimates (raw ADTS, MP3) or where the decoder trims already
-    // (Ogg, MP3). The end of the last packet
-    // is exact to the sample; an edit list's duration may be rounded to the
-    // movie's coarser time scale, so the smaller of the two counts.
+    // The container's own exact length in output samples (MP4 and CAF), or
+    // -1: raw ADTS and MP3 only estimate theirs, and Ogg's end trim is
+    // already applied by the decoder. The end of the last packet is exact
+    // to the sample; an edit list's duration may be rounded to the movie's
+    // coarser time scale, so the smaller of the two counts.
     std::int64_t containerLength() const
     {
         if (! exactContainerLength || outRate <= 0)
@@ -282,10 +282,10 @@ private:
         return true;
     }
 
-    // Samples at the start of the frame stamped before time 0. An Ogg page
-    // whose granule position counts fewer samples than its packets decode
-    // to starts the stream partway into them; the rest is dropped, as
-    // libvorbis does.
+    // Samples at the start of the frame stamped before time 0. A first Ogg
+    // page whose granule position counts fewer samples than its packets
+    // decode to says the stream starts partway into them; what lies before
+    // is not part of the track.
     int samplesBeforeZero() const
     {
         if (! trimBeforeZero || frame->pts == AV_NOPTS_VALUE || frame->pts >= 0 || frame->sample_rate <= 0)

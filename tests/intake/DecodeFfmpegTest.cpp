@@ -46,18 +46,10 @@ struct DecodeFfmpegTest : ::testing::Test
     DecodeFfmpegTest() { registerFormats (formats); }
 };
 
-// Relative RMS error of channel `c` against the source.
+// Relative RMS error of channel `c` against the source, the ends left out.
 double relativeError (const juce::AudioBuffer<float>& audio, int c, int skip)
 {
-    double diff = 0, power = 0;
-    for (int i = skip; i < audio.getNumSamples() - skip; ++i)
-    {
-        auto s = source (c, i);
-        auto d = audio.getSample (c, i) - s;
-        diff += d * d;
-        power += s * s;
-    }
-    return std::sqrt (diff / power);
+    return test::relativeError (audio, source, c, skip, audio.getNumSamples() - skip);
 }
 
 TEST_F (DecodeFfmpegTest, AacInM4aMatchesItsSource)

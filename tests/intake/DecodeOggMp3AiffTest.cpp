@@ -157,19 +157,11 @@ int lagAgainstSource (const juce::AudioBuffer<float>& audio, int maxLag)
     return best;
 }
 
-// Root-mean-square error of the first `frames` decoded samples against the
-// source, relative to the source's own level.
+// The larger of the two channels' relative errors over the first `frames`.
 double relativeError (const juce::AudioBuffer<float>& audio, int frames)
 {
-    double diff = 0, power = 0;
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < frames; ++i)
-        {
-            auto s = toneWithClicks (c, i);
-            diff += (audio.getSample (c, i) - s) * (audio.getSample (c, i) - s);
-            power += s * s;
-        }
-    return std::sqrt (diff / power);
+    return std::max (test::relativeError (audio, toneWithClicks, 0, 0, frames),
+                     test::relativeError (audio, toneWithClicks, 1, 0, frames));
 }
 
 TEST_F (DecodeOggMp3AiffTest, Mp3StartsOnItsFirstSourceSampleAndHasItsLength)

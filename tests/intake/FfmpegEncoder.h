@@ -4,7 +4,7 @@
 // ADTS, PCM in CAF and AIFF-C, MP3, Ogg Vorbis), and cuts them by stream
 // copy, for tests and benchmarks of the decoder.
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 extern "C"
 {
@@ -45,6 +45,22 @@ inline void fillFrame (AVFrame* frame, int start, const std::function<float (int
                 default: break;
             }
         }
+}
+
+// Root-mean-square error of channel `c` against its source over [from, to),
+// relative to the source's own level.
+inline double relativeError (const juce::AudioBuffer<float>& audio, const std::function<float (int, int)>& source,
+                             int c, int from, int to)
+{
+    double diff = 0, power = 0;
+    for (int i = from; i < to; ++i)
+    {
+        auto s = source (c, i);
+        auto d = audio.getSample (c, i) - s;
+        diff += d * d;
+        power += s * s;
+    }
+    return std::sqrt (diff / power);
 }
 
 // Encodes `frames` stereo samples of `source` at `rate`. False when anything fails.
