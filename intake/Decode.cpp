@@ -37,6 +37,14 @@ bool isUncompressed (const juce::AudioFormatReader& reader)
     return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
 }
 
+// JUCE's WAV and AIFF readers step through whole bytes per frame and
+// divide by that count: a header claiming less than a byte a frame would
+// stop the program.
+bool hasWholeByteFrames (const juce::AudioFormatReader& reader)
+{
+    return ! isUncompressed (reader) || reader.numChannels * reader.bitsPerSample >= 8;
+}
+
 // How many frames to size the track for, checked before anything is sized
 // by the header: a tiny file must not claim gigabytes of audio. An
 // uncompressed file is cut to what it holds (a truncated copy still plays);
@@ -133,7 +141,7 @@ std::unique_ptr<Track> decode (const juce::File& file, juce::AudioFormatManager&
         error = name + " is empty";
         return nullptr;
     }
-    if (reader->sampleRate > kMaxSampleRate || reader->numChannels < 1)
+    if (reader->sampleRate > kMaxSampleRate || reader->numChannels < 1 || ! hasWholeByteFrames (*reader))
     {
         error = "can't read " + name;
         return nullptr;
