@@ -71,7 +71,7 @@ void expectAsVorbisfile (const Track& track, const juce::File& file)
                 worst = d;
                 worstAt = i;
             }
-    EXPECT_LT (worst, 1.0e-4f) << file.getFileName() << " at frame " << worstAt;
+    EXPECT_LT (worst, 1.0e-5f) << file.getFileName() << " at frame " << worstAt;
 }
 
 TEST_F (DecodeOggMp3AiffTest, OggCutByStreamCopyDecodesAsVorbisfile)
@@ -129,7 +129,7 @@ TEST_F (DecodeOggMp3AiffTest, OggStartingBeforeZeroDropsWhatLiesBefore)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < track->audio.getNumSamples(); ++i)
             worst = std::max (worst, std::abs (track->audio.getSample (c, i) - reference.getSample (c, i + dropped)));
-    EXPECT_LT (worst, 1.0e-4f);
+    EXPECT_LT (worst, 1.0e-5f);
 }
 
 // Where the decoded copy lines up best with the source, in samples
