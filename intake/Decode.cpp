@@ -88,12 +88,14 @@ void registerFormats (juce::AudioFormatManager& formats)
     // JUCE's Ogg reader seeks whenever libvorbisfile's position drifts
     // (repeating or skipping blocks), and its MP3 decoder neither trims the
     // encoder delay nor stays inside its arrays: both go through FFmpeg.
-    formats.registerFormat (new FfmpegAudioFormat ({ ".ogg" }, "ogg"), false);
-    formats.registerFormat (new FfmpegAudioFormat ({ ".mp3" }, "mp3"), false);
-    formats.registerFormat (new FfmpegAudioFormat ({ ".m4a", ".aac", ".caf" }, "mov,aac,caf"), false);
+    // Their length is counted by decoding; a three-hour mix is known to be
+    // too long after 45 minutes of it.
+    formats.registerFormat (new FfmpegAudioFormat ({ ".ogg" }, "ogg", kMaxSeconds), false);
+    formats.registerFormat (new FfmpegAudioFormat ({ ".mp3" }, "mp3", kMaxSeconds), false);
+    formats.registerFormat (new FfmpegAudioFormat ({ ".m4a", ".aac", ".caf" }, "mov,aac,caf", kMaxSeconds), false);
     // Tried only after JUCE's AIFF reader refused the file: the AIFF-C
     // compressions it doesn't know (a-law, u-law, IMA ADPCM, 64-bit float).
-    formats.registerFormat (new FfmpegAudioFormat ({ ".aif", ".aiff" }, "aiff"), false);
+    formats.registerFormat (new FfmpegAudioFormat ({ ".aif", ".aiff" }, "aiff", kMaxSeconds), false);
 }
 
 juce::AudioFormatManager& threadFormats()

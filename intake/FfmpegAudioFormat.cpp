@@ -1,5 +1,7 @@
 #include "intake/FfmpegAudioFormat.h"
 
+#include <limits>
+
 extern "C"
 {
 #include <libavcodec/avcodec.h>
@@ -356,8 +358,9 @@ public:
     {
     }
 
-    // Counts the samples by decoding once, then rewinds for reading.
-    bool open()
+    // Counts the samples by decoding once (up to just past `longestSeconds`
+    // when it is above 0), then rewinds for reading.
+    bool open (double longestSeconds)
     {
         Decoder counter (*input, demuxers);
         if (! counter.open() || ! counter.start())
@@ -365,8 +368,9 @@ public:
 
         channels = counter.channels();
         rate = counter.rate();
+        auto longest = longestSeconds > 0 ? std::int64_t (longestSeconds * rate) : std::numeric_limits<std::int64_t>::max();
         std::int64_t total = counter.pendingCount();
-        while (counter.count())
+        while (total <= longest && counter.count())
             total += counter.pendingCount();
 
         // The container's length, where it has an exact one, drops the
@@ -479,8 +483,8 @@ private:
 
 } // namespace
 
-FfmpegAudioFormat::FfmpegAudioFormat (const juce::StringArray& extensions, const char* allowedDemuxers)
-    : juce::AudioFormat ("FFmpeg file", extensions), demuxers (allowedDemuxers)
+FfmpegAudioFormat::FfmpegAudioFormat (const juce::StringArray& extensions, const char* allowedDemuxers, double longest)
+    : juce::AudioFormat ("FFmpeg file", extensions), demuxers (allowedDemuxers), longestSeconds (longest)
 {
     // Damaged files are answered by the reader failing, not by console noise.
     av_log_set_level (AV_LOG_FATAL);
@@ -491,7 +495,7 @@ juce::AudioFormatReader* FfmpegAudioFormat::createReaderFor (juce::InputStream* 
     if (stream == nullptr)
         return nullptr;
     auto reader = std::make_unique<FfmpegReader> (stream, demuxers);
-    if (reader->open())
+    if (reader->open (longestSeconds))
         return reader.release();
     if (! deleteStreamIfOpeningFails)
         reader->input = nullptr;  // the caller keeps its stream

@@ -14,11 +14,15 @@ namespace corandel
 // container says (edit lists, the LAME/Xing header, Ogg granule positions),
 // and the title and artist go into the reader's metadata. Reading only;
 // there is no writer.
+//
+// With `longestSeconds` above 0, counting stops once the length passes it:
+// a longer file then only says that it is longer, without being decoded
+// to its end first.
 class FfmpegAudioFormat : public juce::AudioFormat
 {
 public:
     // `demuxers`: FFmpeg's names, comma-separated, e.g. "mov,aac,caf".
-    FfmpegAudioFormat (const juce::StringArray& extensions, const char* demuxers);
+    FfmpegAudioFormat (const juce::StringArray& extensions, const char* demuxers, double longestSeconds = 0);
 
     juce::Array<int> getPossibleSampleRates() override { return {}; }
     juce::Array<int> getPossibleBitDepths() override { return {}; }
@@ -36,6 +40,7 @@ public:
 
 private:
     std::string demuxers;
+    double longestSeconds;
 };
 
 } // namespace corandel

@@ -1,4 +1,5 @@
 #include "intake/Decode.h"
+#include "intake/FfmpegAudioFormat.h"
 #include "intake/FileTags.h"
 #include "FileTagsFixtures.h"
 #include "FfmpegEncoder.h"
@@ -129,6 +130,29 @@ TEST_F (DecodeFfmpegTest, PcmInCafIsExact)
     ASSERT_EQ (track->audio.getNumSamples(), frames);
     for (int i = 0; i < frames; i += 11)
         EXPECT_NEAR (track->audio.getSample (1, i), source (1, i), 1.0e-4);
+}
+
+TEST_F (DecodeFfmpegTest, FortyFiveMinutesIsTheLimitWithoutDecodingLongerFilesToTheEnd)
+{
+    // 1000 samples a second keeps 45 minutes small.
+    constexpr int rate = 1000;
+    auto quiet = [] (int, int i) { return float ((i % 100) - 50) / 200.0f; };
+    auto exact = scratch.folder.getChildFile ("exact.caf");
+    auto over = scratch.folder.getChildFile ("over.caf");
+    ASSERT_TRUE (test::encodeWithFfmpeg (exact, "caf", "pcm_s16le", rate, 2700 * rate, quiet));
+    ASSERT_TRUE (test::encodeWithFfmpeg (over, "caf", "pcm_s16le", rate, 2700 * rate + 1, quiet));
+    auto track = decode (exact, formats, error);
+    ASSERT_NE (track, nullptr) << error;
+    EXPECT_EQ (track->audio.getNumSamples(), 2700 * rate);
+    EXPECT_EQ (decode (over, formats, error), nullptr);
+    EXPECT_EQ (error, "over.caf is longer than 45 minutes");
+
+    // The reader stops counting once past its longest length.
+    FfmpegAudioFormat capped ({ ".caf" }, "caf", 60.0);
+    std::unique_ptr<juce::AudioFormatReader> reader (capped.createReaderFor (over.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_GT (reader->lengthInSamples, 60 * rate);
+    EXPECT_LT (reader->lengthInSamples, 70 * rate);
 }
 
 TEST_F (DecodeFfmpegTest, Mp3WithId3Decodes)
