@@ -50,11 +50,11 @@ juce::File fiveMinuteFlac()
     return file;
 }
 
-juce::File fiveMinuteMp3()
+juce::File fiveMinutesEncoded (const char* name, const char* muxer, const char* encoder)
 {
-    auto file = scratch().getChildFile ("five.mp3");
+    auto file = scratch().getChildFile (name);
     if (! file.existsAsFile())
-        corandel::test::encodeWithFfmpeg (file, "mp3", "libmp3lame", kRate, kSeconds * kRate, music);
+        corandel::test::encodeWithFfmpeg (file, muxer, encoder, kRate, kSeconds * kRate, music);
     return file;
 }
 
@@ -77,9 +77,11 @@ void decodeFile (benchmark::State& state, const juce::File& file)
 }
 
 void BM_DecodeFlac5Minutes (benchmark::State& state) { decodeFile (state, fiveMinuteFlac()); }
-void BM_DecodeMp35Minutes (benchmark::State& state) { decodeFile (state, fiveMinuteMp3()); }
+void BM_DecodeMp35Minutes (benchmark::State& state) { decodeFile (state, fiveMinutesEncoded ("five.mp3", "mp3", "libmp3lame")); }
+void BM_DecodeOgg5Minutes (benchmark::State& state) { decodeFile (state, fiveMinutesEncoded ("five.ogg", "ogg", "libvorbis")); }
 
 } // namespace
 
 BENCHMARK (BM_DecodeFlac5Minutes)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_DecodeMp35Minutes)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_DecodeOgg5Minutes)->Unit (benchmark::kMillisecond)->UseRealTime();

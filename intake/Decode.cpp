@@ -37,6 +37,14 @@ bool isUncompressed (const juce::AudioFormatReader& reader)
     return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
 }
 
+// JUCE's WAV and AIFF readers step through whole bytes per frame and
+// divide by that count: a header claiming less than a byte a frame would
+// stop the program.
+bool hasWholeByteFrames (const juce::AudioFormatReader& reader)
+{
+    return ! isUncompressed (reader) || reader.numChannels * reader.bitsPerSample >= 8;
+}
+
 // How many frames to size the track for, checked before anything is sized
 // by the header: a tiny file must not claim gigabytes of audio. An
 // uncompressed file is cut to what it holds (a truncated copy still plays);
@@ -74,8 +82,20 @@ void nameTrack (Track& track, const juce::AudioFormatReader& reader)
 
 void registerFormats (juce::AudioFormatManager& formats)
 {
-    formats.registerBasicFormats();
-    formats.registerFormat (new FfmpegAudioFormat(), false);
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new juce::FlacAudioFormat(), false);
+    // JUCE's Ogg reader seeks whenever libvorbisfile's position drifts
+    // (repeating or skipping blocks), and its MP3 decoder neither trims the
+    // encoder delay nor stays inside its arrays: both go through FFmpeg.
+    // Their length is counted by decoding; a three-hour mix is known to be
+    // too long after 45 minutes of it.
+    formats.registerFormat (new FfmpegAudioFormat ({ ".ogg" }, "ogg", kMaxSeconds), false);
+    formats.registerFormat (new FfmpegAudioFormat ({ ".mp3" }, "mp3", kMaxSeconds), false);
+    formats.registerFormat (new FfmpegAudioFormat ({ ".m4a", ".aac", ".caf" }, "mov,aac,caf", kMaxSeconds), false);
+    // Tried only after JUCE's AIFF reader refused the file: the AIFF-C
+    // compressions it doesn't know (a-law, u-law, IMA ADPCM, 64-bit float).
+    formats.registerFormat (new FfmpegAudioFormat ({ ".aif", ".aiff" }, "aiff", kMaxSeconds), false);
 }
 
 juce::AudioFormatManager& threadFormats()
@@ -123,7 +143,7 @@ std::unique_ptr<Track> decode (const juce::File& file, juce::AudioFormatManager&
         error = name + " is empty";
         return nullptr;
     }
-    if (reader->sampleRate > kMaxSampleRate || reader->numChannels < 1)
+    if (reader->sampleRate > kMaxSampleRate || reader->numChannels < 1 || ! hasWholeByteFrames (*reader))
     {
         error = "can't read " + name;
         return nullptr;

@@ -9,8 +9,9 @@
 namespace corandel
 {
 
-// Registers every format the program reads: JUCE's WAV, AIFF, FLAC, Ogg
-// Vorbis and MP3, and our FFmpeg reader for M4A, AAC and CAF.
+// Registers every format the program reads: JUCE's WAV, AIFF and FLAC, and
+// our FFmpeg reader for Ogg Vorbis, MP3, M4A, AAC, CAF and the AIFF-C files
+// JUCE refuses.
 void registerFormats (juce::AudioFormatManager& formats);
 
 // The calling thread's own format manager, made and filled on first use.

@@ -1,5 +1,7 @@
 #include "intake/FfmpegAudioFormat.h"
 
+#include <limits>
+
 extern "C"
 {
 #include <libavcodec/avcodec.h>
@@ -15,9 +17,6 @@ namespace
 {
 
 constexpr int kIoBufferSize = 32768;
-// Demuxers allowed to open a file; nothing that could follow a playlist or
-// reference another file or URL.
-constexpr const char* kDemuxers = "mov,aac,caf";
 // Decoding errors in a row before a damaged stream counts as ended.
 constexpr int kMaxErrorsInARow = 64;
 
@@ -55,11 +54,12 @@ int refuseOpen (AVFormatContext*, AVIOContext**, const char*, int, AVDictionary*
 }
 
 // One pass of decoding over the stream, from its start: float frames out,
-// converted to a fixed channel count and rate.
+// converted to a fixed channel count and rate. Only the given demuxers may
+// open it; none of them follows a playlist or references another file or URL.
 class Decoder
 {
 public:
-    explicit Decoder (juce::InputStream& in) : stream (in) {}
+    Decoder (juce::InputStream& in, const std::string& allowedDemuxers) : stream (in), demuxers (allowedDemuxers) {}
 
     ~Decoder()
     {
@@ -93,7 +93,7 @@ public:
             return false;
         format->pb = io;
         format->flags |= AVFMT_FLAG_CUSTOM_IO;
-        format->format_whitelist = av_strdup (kDemuxers);
+        format->format_whitelist = av_strdup (demuxers.c_str());
         format->io_open = refuseOpen;
         if (avformat_open_input (&format, nullptr, nullptr, nullptr) < 0)
         {
@@ -102,6 +102,9 @@ public:
         }
         if (avformat_find_stream_info (format, nullptr) < 0)
             return false;
+        auto demuxer = juce::String (format->iformat->name);
+        exactContainerLength = demuxer.startsWith ("mov") || demuxer == "caf";
+        trimBeforeZero = demuxer == "ogg";
 
         const AVCodec* decoder = nullptr;
         streamIndex = av_find_best_stream (format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
@@ -133,7 +136,7 @@ public:
             return false;
         outChannels = std::max (1, frame->ch_layout.nb_channels);
         outRate = frame->sample_rate;
-        return outRate > 0 && convertFrame();
+        return outRate > 0 && (convertFrame() || next());
     }
 
     void fixOutput (int channels, int rate)
@@ -144,7 +147,7 @@ public:
 
     bool startWithFixedOutput()
     {
-        return receive() && convertFrame();
+        return receive() && (convertFrame() || next());
     }
 
     // The next block of converted samples into `pending`; false at the end.
@@ -156,10 +159,28 @@ public:
         return false;
     }
 
+    // The next block's sample count only: what `next` would give, without
+    // converting frames that are already at the output rate.
+    bool count()
+    {
+        while (receive())
+        {
+            if (fitsResampler() && inRate == outRate && frame->nb_samples > 0 && samplesBeforeZero() == 0)
+            {
+                pending = frame->nb_samples;
+                av_frame_unref (frame);
+                return true;
+            }
+            if (convertFrame())
+                return true;
+        }
+        return false;
+    }
+
     int channels() const { return outChannels; }
     int rate() const { return outRate; }
     int pendingCount() const { return pending; }
-    const float* pendingData (int channel) const { return converted.getReadPointer (channel); }
+    const float* pendingData (int channel) const { return converted.getReadPointer (channel, lead); }
 
     juce::String metadata (const char* key) const
     {
@@ -170,13 +191,14 @@ public:
         return {};
     }
 
-    // The container's own exact length in output samples, or -1 where it
-    // only estimates (raw ADTS) or doesn't say. The end of the last packet
-    // is exact to the sample; an edit list's duration may be rounded to the
-    // movie's coarser time scale, so the smaller of the two counts.
+    // The container's own exact length in output samples (MP4 and CAF), or
+    // -1: raw ADTS and MP3 only estimate theirs, and Ogg's end trim is
+    // already applied by the decoder. The end of the last packet is exact
+    // to the sample; an edit list's duration may be rounded to the movie's
+    // coarser time scale, so the smaller of the two counts.
     std::int64_t containerLength() const
     {
-        if (format->iformat == nullptr || juce::String (format->iformat->name).startsWith ("aac") || outRate <= 0)
+        if (! exactContainerLength || outRate <= 0)
             return -1;
         auto* st = format->streams[streamIndex];
         std::int64_t length = -1;
@@ -262,13 +284,31 @@ private:
         return true;
     }
 
+    // Samples at the start of the frame stamped before time 0. A first Ogg
+    // page whose granule position counts fewer samples than its packets
+    // decode to says the stream starts partway into them; what lies before
+    // is not part of the track.
+    int samplesBeforeZero() const
+    {
+        if (! trimBeforeZero || frame->pts == AV_NOPTS_VALUE || frame->pts >= 0 || frame->sample_rate <= 0)
+            return 0;
+        auto before = av_rescale_q (-frame->pts, codec->pkt_timebase, AVRational { 1, frame->sample_rate });
+        return int (std::min<std::int64_t> (before, frame->nb_samples));
+    }
+
+    bool fitsResampler() const
+    {
+        return resampler != nullptr && frame->format == inFormat && frame->sample_rate == inRate
+               && frame->ch_layout.nb_channels == inChannels;
+    }
+
     bool convertFrame()
     {
-        pending = 0;
+        pending = lead = 0;
         if (frame->nb_samples <= 0 || frame->ch_layout.nb_channels <= 0 || frame->sample_rate <= 0)
             return false;
-        if (resampler == nullptr || frame->format != inFormat || frame->sample_rate != inRate
-            || frame->ch_layout.nb_channels != inChannels)
+        auto skip = samplesBeforeZero();
+        if (! fitsResampler())
             if (! configureResampler())
                 return false;
 
@@ -281,11 +321,16 @@ private:
         av_frame_unref (frame);
         if (count <= 0)
             return false;
-        pending = count;
-        return true;
+        // At the output rate a sample in is a sample out; only then can the
+        // samples before zero be dropped exactly (a resampled Ogg isn't real).
+        if (skip > 0 && inRate == outRate)
+            lead = std::min (skip, count);
+        pending = count - lead;
+        return pending > 0;
     }
 
     juce::InputStream& stream;
+    const std::string demuxers;
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
@@ -294,31 +339,38 @@ private:
     AVFrame* frame = nullptr;
     int streamIndex = -1;
     bool flushed = false;
+    bool exactContainerLength = false;
+    bool trimBeforeZero = false;
     bool packetsTimed = true;
     std::int64_t packetEnd = 0;
 
     int inFormat = -1, inRate = 0, inChannels = 0;
     int outChannels = 0, outRate = 0;
     juce::AudioBuffer<float> converted;
-    int pending = 0;
+    int lead = 0, pending = 0;
 };
 
 class FfmpegReader : public juce::AudioFormatReader
 {
 public:
-    explicit FfmpegReader (juce::InputStream* in) : juce::AudioFormatReader (in, "FFmpeg file") {}
-
-    // Counts the samples by decoding once, then rewinds for reading.
-    bool open()
+    FfmpegReader (juce::InputStream* in, const std::string& allowedDemuxers)
+        : juce::AudioFormatReader (in, "FFmpeg file"), demuxers (allowedDemuxers)
     {
-        Decoder counter (*input);
+    }
+
+    // Counts the samples by decoding once (up to just past `longestSeconds`
+    // when it is above 0), then rewinds for reading.
+    bool open (double longestSeconds)
+    {
+        Decoder counter (*input, demuxers);
         if (! counter.open() || ! counter.start())
             return false;
 
         channels = counter.channels();
         rate = counter.rate();
+        auto longest = longestSeconds > 0 ? std::int64_t (longestSeconds * rate) : std::numeric_limits<std::int64_t>::max();
         std::int64_t total = counter.pendingCount();
-        while (counter.next())
+        while (total <= longest && counter.count())
             total += counter.pendingCount();
 
         // The container's length, where it has an exact one, drops the
@@ -386,7 +438,7 @@ private:
 
     bool rewind()
     {
-        decoder = std::make_unique<Decoder> (*input);
+        decoder = std::make_unique<Decoder> (*input, demuxers);
         position = 0;
         used = pendingTotal = 0;
         if (! decoder->open())
@@ -422,6 +474,7 @@ private:
         return true;
     }
 
+    const std::string demuxers;
     std::unique_ptr<Decoder> decoder;
     int channels = 0, rate = 0;
     std::int64_t position = 0;
@@ -430,8 +483,8 @@ private:
 
 } // namespace
 
-FfmpegAudioFormat::FfmpegAudioFormat()
-    : juce::AudioFormat ("FFmpeg file", juce::StringArray { ".m4a", ".aac", ".caf" })
+FfmpegAudioFormat::FfmpegAudioFormat (const juce::StringArray& extensions, const char* allowedDemuxers, double longest)
+    : juce::AudioFormat ("FFmpeg file", extensions), demuxers (allowedDemuxers), longestSeconds (longest)
 {
     // Damaged files are answered by the reader failing, not by console noise.
     av_log_set_level (AV_LOG_FATAL);
@@ -441,8 +494,8 @@ juce::AudioFormatReader* FfmpegAudioFormat::createReaderFor (juce::InputStream* 
 {
     if (stream == nullptr)
         return nullptr;
-    auto reader = std::make_unique<FfmpegReader> (stream);
-    if (reader->open())
+    auto reader = std::make_unique<FfmpegReader> (stream, demuxers);
+    if (reader->open (longestSeconds))
         return reader.release();
     if (! deleteStreamIfOpeningFails)
         reader->input = nullptr;  // the caller keeps its stream

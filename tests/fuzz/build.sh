@@ -16,9 +16,9 @@ defs=(-DJUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1 -DJUCE_STANDALONE_APPLICATION=1 -
 pkgs="flac vorbis vorbisfile vorbisenc ogg zlib libavformat libavcodec libswresample libavutil"
 common=(-std=c++20 -O1 -g "${defs[@]}" -I"$root" -I/usr/share/juce/modules $(pkg-config --cflags $pkgs))
 flags=("${common[@]}" "${sanitize[@]}")
-# JUCE's MP3 decoder indexes past the first row of its two-row sample array
-# (memory-safe, but UBSan stops on it), so JUCE gets ASan only.
-juceflags=("${common[@]}" -fsanitize=address)
+# JUCE's MP3 decoder (which indexes past its sample array) is no longer
+# reached: MP3 goes through FFmpeg, so JUCE gets UBSan as well.
+juceflags=("${common[@]}" "${sanitize[@]}")
 
 objects=()
 for module in juce_core juce_audio_basics juce_audio_formats; do

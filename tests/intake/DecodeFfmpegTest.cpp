@@ -1,4 +1,5 @@
 #include "intake/Decode.h"
+#include "intake/FfmpegAudioFormat.h"
 #include "intake/FileTags.h"
 #include "FileTagsFixtures.h"
 #include "FfmpegEncoder.h"
@@ -46,18 +47,10 @@ struct DecodeFfmpegTest : ::testing::Test
     DecodeFfmpegTest() { registerFormats (formats); }
 };
 
-// Relative RMS error of channel `c` against the source.
+// Relative RMS error of channel `c` against the source, the ends left out.
 double relativeError (const juce::AudioBuffer<float>& audio, int c, int skip)
 {
-    double diff = 0, power = 0;
-    for (int i = skip; i < audio.getNumSamples() - skip; ++i)
-    {
-        auto s = source (c, i);
-        auto d = audio.getSample (c, i) - s;
-        diff += d * d;
-        power += s * s;
-    }
-    return std::sqrt (diff / power);
+    return test::relativeError (audio, source, c, skip, audio.getNumSamples() - skip);
 }
 
 TEST_F (DecodeFfmpegTest, AacInM4aMatchesItsSource)
@@ -139,6 +132,29 @@ TEST_F (DecodeFfmpegTest, PcmInCafIsExact)
         EXPECT_NEAR (track->audio.getSample (1, i), source (1, i), 1.0e-4);
 }
 
+TEST_F (DecodeFfmpegTest, FortyFiveMinutesIsTheLimitWithoutDecodingLongerFilesToTheEnd)
+{
+    // 1000 samples a second keeps 45 minutes small.
+    constexpr int rate = 1000;
+    auto quiet = [] (int, int i) { return float ((i % 100) - 50) / 200.0f; };
+    auto exact = scratch.folder.getChildFile ("exact.caf");
+    auto over = scratch.folder.getChildFile ("over.caf");
+    ASSERT_TRUE (test::encodeWithFfmpeg (exact, "caf", "pcm_s16le", rate, 2700 * rate, quiet));
+    ASSERT_TRUE (test::encodeWithFfmpeg (over, "caf", "pcm_s16le", rate, 2700 * rate + 1, quiet));
+    auto track = decode (exact, formats, error);
+    ASSERT_NE (track, nullptr) << error;
+    EXPECT_EQ (track->audio.getNumSamples(), 2700 * rate);
+    EXPECT_EQ (decode (over, formats, error), nullptr);
+    EXPECT_EQ (error, "over.caf is longer than 45 minutes");
+
+    // The reader stops counting once past its longest length.
+    FfmpegAudioFormat capped ({ ".caf" }, "caf", 60.0);
+    std::unique_ptr<juce::AudioFormatReader> reader (capped.createReaderFor (over.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_GT (reader->lengthInSamples, 60 * rate);
+    EXPECT_LT (reader->lengthInSamples, 70 * rate);
+}
+
 TEST_F (DecodeFfmpegTest, Mp3WithId3Decodes)
 {
     constexpr int frames = kRate;
@@ -147,9 +163,8 @@ TEST_F (DecodeFfmpegTest, Mp3WithId3Decodes)
     auto track = decode (file, formats, error);
     ASSERT_NE (track, nullptr) << error;
     EXPECT_EQ (track->sampleRate, kRate);
-    // MP3 frames hold 1152 samples; the decoder's own delay and padding stay.
-    EXPECT_GE (track->audio.getNumSamples(), frames);
-    EXPECT_LE (track->audio.getNumSamples(), frames + 4 * 1152);
+    // The encoder's delay and padding are trimmed, as its Info frame says.
+    EXPECT_EQ (track->audio.getNumSamples(), frames);
     EXPECT_GT (track->audio.getMagnitude (1, 0, track->audio.getNumSamples()), 0.3f);
     EXPECT_EQ (track->title, "Mp3 Title");
     EXPECT_EQ (track->artist, "Mp3 Artist");

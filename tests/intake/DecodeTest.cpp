@@ -179,8 +179,19 @@ TEST_F (DecodeTest, ErrorsNameTheFile)
             .add (test::riffChunk ("data", Bytes()));
         noFrames.text ("RIFF").le32 (std::uint32_t (body.size())).add (body);
     }
+    // Two-bit samples and no sound chunk: a frame of under one byte, which
+    // JUCE's AIFF reader would divide by.
+    Bytes twoBit;
+    {
+        Bytes comm;
+        comm.be16 (1).be32 (1000).be16 (2).raw ({ 0x40, 0x0e, 0xac, 0x44 }).zeros (6);
+        Bytes body;
+        body.text ("AIFF").add (test::formChunk ("COMM", comm)).zeros (250);
+        twoBit.text ("FORM").be32 (std::uint32_t (body.size())).add (body);
+    }
     const Case cases[] = {
         { "song.xyz", Bytes().zeros (100), "can't read song.xyz" },
+        { "twobit.aiff", twoBit, "can't read twobit.aiff" },
         { "garbage.wav", Bytes().text ("this is not a wave file at all, just words"), "can't read garbage.wav" },
         { "zero.flac", Bytes(), "can't read zero.flac" },
         { "words.mp3", Bytes().text ("plain text pretending to be audio").zeros (2000), "can't read words.mp3" },
