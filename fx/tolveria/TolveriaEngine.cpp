@@ -278,10 +278,10 @@ void Engine::renderSample (float inL, float inR, float& outL, float& outR)
     windPhase = math::wrap (windPhase + s.windStep);
     flutterPhase = math::wrap (flutterPhase + s.flutterStep);
 
-    freezeAmount += ((s.freezeOn ? 1.0f : 0.0f) - freezeAmount) * s.a50;
+    freezeAmount += ((s.freezeOn ? 1.0 : 0.0) - freezeAmount) * s.a50;
     swellGain += (1 - swellGain) * s.swellCoef;
     // a full freeze holds the loop at exactly 1
-    feedback += (s.walls + (1 - s.walls) * freezeAmount - feedback) * s.a30;
+    feedback += (s.walls + (1.0 - s.walls) * freezeAmount - feedback) * s.a30;
 
     double mod = 0;
     if (s.flutterDepth != 0 || s.wowDepth != 0 || s.bucketDepth != 0)
@@ -305,7 +305,7 @@ void Engine::renderSample (float inL, float inR, float& outL, float& outR)
         fbB = fbA;
     }
 
-    const float gi = swellGain * (1 - freezeAmount);
+    const float gi = swellGain * (float) (1 - freezeAmount);
     const float feed = screeFeed * gi;
     float inA = 0, inB = 0;
     switch (s.path)

@@ -198,12 +198,15 @@ public:
     };
     OutputFilter outFilter[2];
 
-    float freezeAmount = 0, swellGain = 1, duckGain = 1, gateGain = 1;
+    // The freeze amount and the loop gain glide in double precision: as floats
+    // they stall short of 1 and a frozen echo would still fade.
+    double freezeAmount = 0, feedback = 0;
+    float swellGain = 1, duckGain = 1, gateGain = 1;
     float inputEnvelope = 0, duckEnvelope = 0, gateEnvelope = 0;
     int silence = 0, gateHold = 0;
     double windPhase = 0, flutterPhase = 0;
     float screeFeed = 0;
-    float dryGain = 1, wetGain = 0, feedback = 0;
+    float dryGain = 1, wetGain = 0;
 
     BlockSetup setup;
 

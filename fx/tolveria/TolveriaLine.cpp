@@ -98,7 +98,7 @@ float Engine::echoOf (EchoLine& line, double target, double offset)
 float Engine::feedbackOf (EchoLine& line, float y, float& heard)
 {
     const auto& s = setup;
-    const float thaw = 1 - freezeAmount;
+    const float thaw = (float) (1 - freezeAmount);
 
     line.floorState += (y - line.floorState) * s.floorCoef;
     const float v = y - line.floorState * thaw;
@@ -126,10 +126,11 @@ float Engine::feedbackOf (EchoLine& line, float y, float& heard)
         w += (line.gritHeld - w) * thaw;
     }
 
-    w *= feedback;
+    const float loop = (float) feedback;
+    w *= loop;
     float saturated;
     if (s.type == kDigital)
-        saturated = feedback <= 1 ? std::clamp (w, -2.0f, 2.0f) : std::tanh (w);
+        saturated = loop <= 1 ? std::clamp (w, -2.0f, 2.0f) : std::tanh (w);
     else
         saturated = std::tanh (s.saturation * w) / s.saturation;
     w += (saturated - w) * thaw;
