@@ -43,14 +43,6 @@ void Ring::clear()
     write = 0;
 }
 
-float Ring::between (double t) const
-{
-    const int k = (int) t;
-    const float f = (float) (t - k);
-    const float a = back (k + 1);
-    return a + (back (k + 2) - a) * f;
-}
-
 Engine::Engine()
 {
     prepare (48000, 0);
@@ -283,13 +275,14 @@ void Engine::renderSample (float inL, float inR, float& outL, float& outR)
     // a full freeze holds the loop at exactly 1
     feedback += (s.walls + (1.0 - s.walls) * freezeAmount - feedback) * s.a30;
 
+    // the wobble's sines in single precision: they only scale a few samples
+    // of delay, and each is skipped while its depth is 0
     double mod = 0;
-    if (s.flutterDepth != 0 || s.wowDepth != 0 || s.bucketDepth != 0)
-    {
-        const double turn = 2 * math::kPi;
-        mod = s.flutterDepth * std::sin (turn * flutterPhase) + s.wowDepth * std::sin (turn * windPhase)
-              + s.bucketDepth * std::sin (1.7 * turn * windPhase + 0.4);
-    }
+    constexpr float turn = 2 * (float) math::kPi;
+    if (s.flutterDepth != 0 || s.wowDepth != 0)
+        mod = s.flutterDepth * std::sin (turn * (float) flutterPhase) + s.wowDepth * std::sin (turn * (float) windPhase);
+    if (s.bucketDepth != 0)
+        mod += s.bucketDepth * std::sin (1.7f * turn * (float) windPhase + 0.4f);
 
     const double keep = 1 - 0.7 * freezeAmount; // frozen echoes keep 30 % of the wobble
     const double offsetA = (driftOf (lineA) + mod) * keep;

@@ -59,7 +59,12 @@ struct Ring
         write = (write + 1) & mask;
     }
     // Linear read between back(k + 1) and back(k + 2), k = trunc(t).
-    float between (double t) const;
+    float between (double t) const
+    {
+        const int k = (int) t;
+        const float a = back (k + 1);
+        return a + (back (k + 2) - a) * (float) (t - k);
+    }
 };
 
 // One voice of the HEAT pitch shifter: its own 0.25 s ring and window phase.
