@@ -1,10 +1,9 @@
+#include "BlockShare.h"
 #include "fx/SuiteMappers.h"
-#include "fx/SuiteWrapped.h"
-#include "fx/tolveria/TolveriaEngine.h"
+#include "fx/TolveriaRig.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -24,16 +23,7 @@ void fourTolveriaChannels (benchmark::State& state)
     auto params = tarn::suite::storedValues<Params> (getParamSpec, kMix, kDryOn);
     mapKnob (params, 0.45f, 0.25f + 0.65f * 0.8f, 0.2f); // the knob at 0.8
     if (everything)
-    {
-        for (const int row : { kLedgesOn, kHeatOn, kScreeOn, kStormOn, kShapeOn, kGateOn })
-            params[(size_t) row] = 1;
-        params[kLedgeCount] = 8;
-        params[kHeatPitch] = 7;
-        params[kScreeDensity] = 1;
-        params[kScreePitch] = 5;
-        params[kGrit] = 0.3f;
-        params[kDuck] = 0.3f;
-    }
+        corandel::test::wakeEveryVoice (params);
 
     std::vector<std::unique_ptr<Engine>> engines;
     std::vector<float> input (512);
@@ -58,16 +48,10 @@ void fourTolveriaChannels (benchmark::State& state)
     for (int i = 0; i < 200; ++i) // fill the lines and start the stones
         renderBlock();
 
-    double seconds = 0;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
+    const double share = corandel::bench::measureBlockShare (state, [&] {
         renderBlock();
-        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize (piece.getReadPointer (0));
-    }
-    const double share = seconds / (double) state.iterations() / (512.0 / 48000.0);
-    state.counters["realtime_share_pct"] = 100.0 * share;
+    });
     state.SetLabel (std::string (everything ? "every voice on" : "as the mixer runs it")
                     + ": four channels take " + std::to_string (100.0 * share)
                     + " % of the 10.67 ms block (budget 10 %)");

@@ -260,9 +260,7 @@ TEST (TolveriaEngine, WallsAbove1StayWithinFour)
         rig.params[kPath] = kPingPong; // line B then holds nothing but line A's feedback
         rig.params[kWalls] = 1.1f;
         rig.params[kSync] = 4;
-        auto left = corandel::test::noise (96000), right = left;
-        for (int i = 48000; i < 96000; ++i)
-            left[(size_t) i] = right[(size_t) i] = 0;
+        auto left = corandel::test::noise (96000, 1, 48000), right = left;
         rig.run (left, right);
         float most = 0;
         for (const float v : rig.engine.lineB.ring.data)
@@ -276,16 +274,9 @@ TEST (TolveriaEngine, WallsAbove1StayWithinFour)
 
 TEST (TolveriaEngine, NonFiniteInputCountsAsSilence)
 {
-    auto busy = [] (TolveriaRig& rig) {
-        rig.params[kScreeOn] = 1;
-        rig.params[kLedgesOn] = 1;
-        rig.params[kHeatOn] = 1;
-        rig.params[kStormOn] = 1;
-        rig.params[kWindOn] = 1;
-    };
     TolveriaRig broken, clean;
-    busy (broken);
-    busy (clean);
+    corandel::test::wakeEveryVoice (broken.params);
+    corandel::test::wakeEveryVoice (clean.params);
     auto l1 = corandel::test::noise (48000), r1 = l1;
     auto l2 = l1, r2 = r1;
     const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
@@ -329,19 +320,9 @@ TEST (TolveriaEngine, ALoopGoneNonFiniteStartsAgainEmpty)
 
 TEST (TolveriaEngine, EqualInputGivesEqualOutputAndResetKeepsTheSequence)
 {
-    auto lively = [] (TolveriaRig& rig) {
-        rig.params[kWindOn] = 1;
-        rig.params[kDrift] = 0.8f;
-        rig.params[kScreeOn] = 1;
-        rig.params[kScreeDensity] = 1;
-        rig.params[kScreePitch] = 5;
-        rig.params[kHeatOn] = 1;
-        rig.params[kHeatPitch] = 7;
-        rig.params[kLedgesOn] = 1;
-    };
     TolveriaRig a, b;
-    lively (a);
-    lively (b);
+    corandel::test::wakeEveryVoice (a.params);
+    corandel::test::wakeEveryVoice (b.params);
     auto la = corandel::test::noise (96000), ra = corandel::test::noise (96000, 7);
     auto lb = la, rb = ra;
     a.run (la, ra, 512);

@@ -17,14 +17,7 @@ TEST (TolveriaRender, NoAllocationWithEveryVoiceOn)
 {
     corandel::test::TolveriaRig rig;
     auto& p = rig.params;
-    p[kWindOn] = 1;
-    p[kLedgesOn] = p[kHeatOn] = p[kScreeOn] = p[kStormOn] = p[kShapeOn] = p[kGateOn] = 1;
-    p[kScreeDensity] = 1;
-    p[kGrit] = 0.4f;
-    p[kSwell] = 0.5f;
-    p[kDuck] = 0.5f;
-    p[kHeatPitch] = 7;
-    p[kScreePitch] = 5;
+    corandel::test::wakeEveryVoice (p);
     p[kSync] = 6;
     const auto input = corandel::test::noise (32 * 3000);
     juce::AudioBuffer<float> block (2, 32);

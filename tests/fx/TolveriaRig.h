@@ -20,14 +20,31 @@ inline tarn::tolveria::Params stillTolveria()
     return p;
 }
 
-// A repeatable noise in -1..1.
-inline std::vector<float> noise (int samples, std::uint32_t seed = 1)
+// Every voice awake: wind and drift, eight ledges, HEAT in both octaves,
+// dense scree in every direction, drive and grit, swell, duck and gate.
+inline void wakeEveryVoice (tarn::tolveria::Params& p)
+{
+    using namespace tarn::tolveria;
+    for (const int row : { kWindOn, kLedgesOn, kHeatOn, kScreeOn, kStormOn, kShapeOn, kGateOn })
+        p[(size_t) row] = 1;
+    p[kDrift] = 0.8f;
+    p[kLedgeCount] = 8;
+    p[kHeatPitch] = 7;
+    p[kScreeDensity] = 1;
+    p[kScreePitch] = 5;
+    p[kGrit] = 0.3f;
+    p[kSwell] = 0.5f;
+    p[kDuck] = 0.3f;
+}
+
+// A repeatable noise in -1..1, silent from `quietFrom` on.
+inline std::vector<float> noise (int samples, std::uint32_t seed = 1, int quietFrom = -1)
 {
     std::vector<float> out ((size_t) samples);
-    for (auto& v : out)
+    for (int i = 0; i < samples; ++i)
     {
         seed = seed * 1664525u + 1013904223u;
-        v = (float) ((double) seed / 2147483648.0 - 1.0);
+        out[(size_t) i] = quietFrom >= 0 && i >= quietFrom ? 0.0f : (float) ((double) seed / 2147483648.0 - 1.0);
     }
     return out;
 }

@@ -253,9 +253,7 @@ TEST (TolveriaScree, OffDrawsNothingAndOnIsHeard)
         rig.params[kScreeDensity] = density;
         rig.params[kScreeSize] = 5;
         rig.params[kEchoLevel] = 0;
-        auto left = corandel::test::noise (48000), right = left;
-        for (int i = 24000; i < 48000; ++i)
-            left[(size_t) i] = right[(size_t) i] = 0;
+        auto left = corandel::test::noise (48000, 1, 24000), right = left;
         rig.run (left, right);
         if (heard != nullptr)
             *heard = left;
