@@ -29,7 +29,7 @@ float Engine::driftOf (EchoLine& line)
     {
         if (line.driftCountdown-- < 2)
         {
-            const int length = std::max (1, (int) ((0.4 + 0.6 * uniform()) * sampleRate));
+            const int length = (int) ((0.4 + 0.6 * uniform()) * sampleRate);
             line.driftTarget = (2 * uniform() - 1) * depth;
             line.driftStep = (line.driftTarget - line.driftValue) / (float) length;
             line.driftCountdown = length;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -365,4 +366,21 @@ TEST (TolveriaEngine, MonoBufferGetsTheAverageOfBothSides)
     const auto state = mono.engine.random;
     mono.engine.process (mono.params, empty, { 120, 0 }); // nothing to do: nothing changes
     EXPECT_EQ (mono.engine.random, state);
+}
+
+TEST (TolveriaEngine, AVeryLongQuietStillSwellsTheNextPhraseIn)
+{
+    // the silence counter stops at its top instead of overflowing after
+    // about 12 hours of quiet, and a phrase after it still swells in
+    TolveriaRig rig;
+    rig.params[kShapeOn] = 1;
+    rig.params[kSwell] = 1;
+    rig.engine.silence = INT_MAX - 10;
+    auto quiet = silence (512), quietRight = quiet;
+    rig.run (quiet, quietRight);
+    EXPECT_EQ (rig.engine.silence, INT_MAX);
+    std::vector<float> loud (512, 0.5f), loudRight = loud;
+    rig.run (loud, loudRight);
+    EXPECT_EQ (rig.engine.silence, 0);
+    EXPECT_LT (rig.engine.swellGain, 0.05f); // it was 1: restarted from 0, rising over 0.35 s
 }
