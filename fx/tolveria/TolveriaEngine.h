@@ -189,12 +189,16 @@ public:
     std::uint32_t nextBits();
     float uniform(); // [0, 1 - 2^-23]
 
+    static constexpr int kStones = 24;
+
+    // The running state, all of it the audio thread's once prepared (open
+    // so that tests can look inside).
     double sampleRate = 48000;
     EchoLine lineA, lineB;
-    bool firstBlock = true;
+    bool firstBlock = true; // the next block loads delays, gains and loop gain without a glide
     Ring captureA, captureB; // the echoes as heard, for the scree
-    Stone stones[24];
-    std::uint64_t random = 11;
+    Stone stones[kStones];
+    std::uint64_t random = 11; // 48 bits
 
     struct OutputFilter
     {
@@ -208,9 +212,9 @@ public:
     double freezeAmount = 0, feedback = 0;
     float swellGain = 1, duckGain = 1, gateGain = 1;
     float inputEnvelope = 0, duckEnvelope = 0, gateEnvelope = 0;
-    int silence = 0, gateHold = 0;
-    double windPhase = 0, flutterPhase = 0;
-    float screeFeed = 0;
+    int silence = 0, gateHold = 0;          // samples
+    double windPhase = 0, flutterPhase = 0; // [0, 1); reset leaves them
+    float screeFeed = 0;                    // the stones' share of the next line input
     float dryGain = 1, wetGain = 0;
 
     BlockSetup setup;
