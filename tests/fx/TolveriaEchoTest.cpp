@@ -384,3 +384,35 @@ TEST (TolveriaEngine, AVeryLongQuietStillSwellsTheNextPhraseIn)
     EXPECT_EQ (rig.engine.silence, 0);
     EXPECT_LT (rig.engine.swellGain, 0.05f); // it was 1: restarted from 0, rising over 0.35 s
 }
+
+TEST (TolveriaEngine, DuckAndGateShapeTheEchoesAroundTheInput)
+{
+    const int d = 6000; // 1/16 at 120 bpm
+    auto render = [&] (float duck, float gateOn) {
+        TolveriaRig rig;
+        rig.params[kSync] = 4;
+        rig.params[kWalls] = 0.8f;
+        rig.params[kShapeOn] = 1;
+        rig.params[kDuck] = duck;
+        rig.params[kGateOn] = gateOn;
+        rig.params[kGateLength] = 0; // held a sixteenth (6000 samples) after the input stops
+        auto left = corandel::test::noise (20 * d, 3, 4 * d), right = left;
+        for (auto* side : { &left, &right })
+            for (auto& v : *side)
+                v *= 0.3f;
+        rig.run (left, right);
+        return left;
+    };
+    const auto plain = render (0, 0), ducked = render (1, 0), gated = render (0, 1);
+
+    // under the input the ducked echoes are far lower; once it has long stopped they come back
+    EXPECT_LT (corandel::test::rms (ducked, 2 * d, 4 * d), 0.2 * corandel::test::rms (plain, 2 * d, 4 * d));
+    EXPECT_NEAR (corandel::test::rms (ducked, 18 * d, 20 * d) / corandel::test::rms (plain, 18 * d, 20 * d), 1.0, 0.05);
+
+    // the gate passes the echoes while the input plays and for its hold, then shuts
+    EXPECT_NEAR (corandel::test::rms (gated, 2 * d, 4 * d) / corandel::test::rms (plain, 2 * d, 4 * d), 1.0, 0.02);
+    EXPECT_NEAR (corandel::test::rms (gated, 4 * d + 1000, 4 * d + 8000)
+                     / corandel::test::rms (plain, 4 * d + 1000, 4 * d + 8000), 1.0, 0.05);
+    EXPECT_GT (corandel::test::rms (plain, 7 * d, 20 * d), 0.01);
+    EXPECT_LT (corandel::test::rms (gated, 7 * d, 20 * d), 0.001 * corandel::test::rms (plain, 7 * d, 20 * d));
+}
