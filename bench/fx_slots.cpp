@@ -1,8 +1,8 @@
+#include "BlockShare.h"
 #include "fx/MixFxKnob.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -59,17 +59,10 @@ void fourChannelSlots (benchmark::State& state)
     };
     renderBlock();
 
-    double seconds = 0;
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
+    const double share = corandel::bench::measureBlockShare (state, [&] {
         renderBlock();
-        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize (channels[0].left.data());
-    }
-    const double blockSeconds = 512.0 / 48000.0;
-    const double share = seconds / (double) state.iterations() / blockSeconds;
-    state.counters["realtime_share_pct"] = 100.0 * share;
+    });
     state.SetLabel (std::string (corandel::mixFxName (pick)) + ": share of the 10.67 ms block: "
                     + std::to_string (100.0 * share) + " %");
 }

@@ -381,6 +381,8 @@ TEST (MixerStripEffect, SuiteEffectsRunThirtyTwoSamplesLate)
         if (pick == 3) // a real filter now: a pass-through probe stands in
             test::installProbe (*pair.wet.mixer.strips[1].fx1, 2)->gain = 1.0f;
         pair.wet.params.channels[1].fx = 0.5f;
+        // a probe that passes its block through, so only the slot's delay is heard
+        test::installProbe (*pair.wet.mixer.strips[1].fx1, pick == 3 ? 2 : pick)->gain = 1.0f;
         const auto noise = [] (long i) { return 0.3f * (float) std::sin (0.37 * (double) i) * (float) std::cos (0.011 * (double) i); };
         pair.run (noise, 0.2, 1000);
         int late = 0;

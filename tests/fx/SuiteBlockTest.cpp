@@ -54,12 +54,17 @@ TEST (SuiteBlock, EveryEngineRunsBehindA32SampleDelay)
         const auto out = runSuite (slot, type, 200, 0.8f);
         for (int i = 0; i < 32; ++i)
             ASSERT_EQ (out[(size_t) i].l, 0.0f) << "type " << type << " sample " << i;
-        // these engines still pass their block through, so only the delay is heard
-        for (int i = 32; i < 200; ++i)
-        {
-            ASSERT_FLOAT_EQ (out[(size_t) i].l, inputAt (i - 32)) << "type " << type << " sample " << i;
-            ASSERT_FLOAT_EQ (out[(size_t) i].r, -0.5f * inputAt (i - 32));
-        }
+    }
+
+    // a probe that passes its block through shows that only the delay is added
+    InsertFx slot;
+    slot.prepare (48000);
+    installProbe (slot, 1)->gain = 1.0f;
+    const auto out = runSuite (slot, tarn::kSuiteTolveria, 200, 0.8f);
+    for (int i = 32; i < 200; ++i)
+    {
+        ASSERT_FLOAT_EQ (out[(size_t) i].l, inputAt (i - 32)) << "sample " << i;
+        ASSERT_FLOAT_EQ (out[(size_t) i].r, -0.5f * inputAt (i - 32));
     }
 }
 
