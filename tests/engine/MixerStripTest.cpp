@@ -378,8 +378,6 @@ TEST (MixerStripEffect, SuiteEffectsRunThirtyTwoSamplesLate)
     for (int pick : { 0, 1, 3 }) // KIVO, TOLVERIA, SKELM
     {
         EffectPair pair (pick, 1);
-        if (pick == 3) // a real filter now: a pass-through probe stands in
-            test::installProbe (*pair.wet.mixer.strips[1].fx1, 2)->gain = 1.0f;
         pair.wet.params.channels[1].fx = 0.5f;
         // a probe that passes its block through, so only the slot's delay is heard
         test::installProbe (*pair.wet.mixer.strips[1].fx1, pick == 3 ? 2 : pick)->gain = 1.0f;
