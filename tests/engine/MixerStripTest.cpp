@@ -378,8 +378,9 @@ TEST (MixerStripEffect, SuiteEffectsRunThirtyTwoSamplesLate)
     for (int pick : { 0, 1, 3 }) // KIVO, TOLVERIA, SKELM
     {
         EffectPair pair (pick, 1);
-        if (pick == 3) // a real filter now: a pass-through probe stands in
-            test::installProbe (*pair.wet.mixer.strips[1].fx1, 2)->gain = 1.0f;
+        // engines that pass their block through, so only the slot's delay is heard
+        for (int place = 0; place < 3; ++place)
+            test::installProbe (*pair.wet.mixer.strips[1].fx1, place)->gain = 1.0f;
         pair.wet.params.channels[1].fx = 0.5f;
         const auto noise = [] (long i) { return 0.3f * (float) std::sin (0.37 * (double) i) * (float) std::cos (0.011 * (double) i); };
         pair.run (noise, 0.2, 1000);
