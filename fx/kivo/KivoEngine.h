@@ -72,6 +72,9 @@ float loopGain (double loopSamples, double seconds, double sampleRate);
 // Soft limit of a sample above 2 in magnitude; never beyond 4.
 float limitOutput (float v);
 
+// LIGHT's self-duck for its input level.
+float shimmerDuck (float envelope);
+
 // A rain grain's envelope at an age: a 8 % linear attack, then a squared fall.
 float dropEnvelope (int age, int length);
 

@@ -26,6 +26,11 @@ double getLightRatio (int index, bool second)
     return std::exp2 (s / 12.0);
 }
 
+float shimmerDuck (float envelope)
+{
+    return 1 / (1 + 6 * std::max (envelope - 0.25f, 0.0f));
+}
+
 float dropEnvelope (int age, int length)
 {
     const float t = (float) age / (float) length;
@@ -84,7 +89,7 @@ float Engine::light (const Block& b) noexcept
     lightTone[0] += (sumA - lightTone[0]) * b.aTone;
     lightTone[1] += (sumB - lightTone[1]) * b.aTone;
     shimmerEnv += (std::abs (in) - shimmerEnv) * b.envRate;
-    const float duck = 1 / (1 + 6 * std::max (shimmerEnv - 0.25f, 0.0f));
+    const float duck = shimmerDuck (shimmerEnv);
     const float m = b.twoVoices ? 0.5f * (lightTone[0] + lightTone[1]) : lightTone[0];
     return m * b.lightAmount * 0.62f * duck * (1 - freezeAmount);
 }
