@@ -26,6 +26,21 @@ constexpr float kEarlyDiffuserMs[6] = { 1.9f, 3.1f, 4.7f, 2.3f, 3.4f, 5.3f };
 constexpr double kGateBeats[5] = { 0.25, 0.5, 1, 2, 4 };
 constexpr float kEarlyDiffuserGain = 0.62f;
 
+// Constant-power pan of each early tap.
+struct TapPan
+{
+    float left[12], right[12];
+};
+const TapPan kTapPan = [] {
+    TapPan pan {};
+    for (int k = 0; k < 12; ++k)
+    {
+        pan.left[k] = std::sqrt ((1 - kTaps[k].pan) / 2);
+        pan.right[k] = std::sqrt ((1 + kTaps[k].pan) / 2);
+    }
+    return pan;
+}();
+
 // A switch row is on from 0.5; an index row is truncated and clamped (NaN
 // counts as the lowest index).
 bool on (float v)
@@ -258,6 +273,8 @@ Engine::Block Engine::derive (const Params& p, const Transport& transport)
     const int n = preSync > 0 ? (int) std::min (preSync, 6.0f) : 0;
     const double pd = n > 0 ? getSyncBeats (n) * b.spb : (double) p[kPreDelay] * 0.001 * sr;
     b.preDelay = (float) std::clamp (pd, 0.0, sr);
+    b.preWhole = b.preDelay >= 1 ? (int) (b.preDelay - 1.0f) : 0;
+    b.prePart = b.preDelay >= 1 ? (b.preDelay - 1.0f) - (float) b.preWhole : 0.0f;
 
     const float size = p[kSize];
     const double apScale = (0.9 * size + 0.55) * v.diffuse;
@@ -278,6 +295,8 @@ Engine::Block Engine::derive (const Params& p, const Transport& transport)
     {
         const float d = kTaps[k].ms * b.earlyTimeScale * 0.001f * (float) sr;
         b.tapDelay[k] = d < 1.0f ? 1.0f : std::min (d, (float) (earlyL.mask - 4));
+        b.tapWhole[k] = (int) b.tapDelay[k];
+        b.tapPart[k] = b.tapDelay[k] - (float) b.tapWhole[k];
     }
 
     const bool wind = on (p[kWindOn]);
@@ -441,8 +460,8 @@ void Engine::sample (const Block& b, const Params& params, float& left, float& r
     float pl = left, pr = right;
     if (b.preDelay >= 1)
     {
-        pl = preL.behind (b.preDelay - 1.0);
-        pr = preR.behind (b.preDelay - 1.0);
+        pl = preL.at (b.preWhole, b.prePart);
+        pr = preR.at (b.preWhole, b.prePart);
     }
     const float gain = bloom * (1 - f);
     float cloudL = pl * gain, cloudR = pr * gain;
@@ -492,16 +511,22 @@ void Engine::earlyReflections (const Block& b, float& left, float& right) noexce
 {
     left = right = 0;
     if (b.earlyLevel > 1e-4f)
+    {
+        // both rings are written together, so one position serves both
+        const float* ringL = earlyL.buffer.data();
+        const float* ringR = earlyR.buffer.data();
+        const int mask = earlyL.mask, newest = earlyL.write - 1;
         for (int k = 0; k < 12; ++k)
         {
-            const auto& tap = kTaps[k];
-            const bool leftSide = tap.pan < 0;
-            const float primary = (leftSide ? earlyL : earlyR).behind (b.tapDelay[k]);
-            const float other = (leftSide ? earlyR : earlyL).behind (b.tapDelay[k]);
-            const float value = (primary + 0.3f * other) * tap.gain;
-            left += value * std::sqrt ((1 - tap.pan) / 2);
-            right += value * std::sqrt ((1 + tap.pan) / 2);
+            const int i0 = (newest - b.tapWhole[k]) & mask, i1 = (i0 - 1) & mask;
+            const float t = b.tapPart[k];
+            const float l = ringL[i0] + (ringL[i1] - ringL[i0]) * t;
+            const float r = ringR[i0] + (ringR[i1] - ringR[i0]) * t;
+            const float value = (kTaps[k].pan < 0 ? l + 0.3f * r : r + 0.3f * l) * kTaps[k].gain;
+            left += value * kTapPan.left[k];
+            right += value * kTapPan.right[k];
         }
+    }
     for (int k = 0; k < 3; ++k)
     {
         auto& l = earlyDiffusers[(size_t) k];
@@ -537,7 +562,10 @@ void Engine::diffuseInput (const Block& b, float& left, float& right) noexcept
 
 void Engine::runLines (const Block& b, float f, float inL, float inR, float& wetL, float& wetR) noexcept
 {
-    float o[kLines];
+    // Three passes over the lines, so that the sixteen ring reads are issued
+    // together rather than each behind the previous line's filters.
+    int whole[kLines];
+    float part[kLines], y[kLines], o[kLines];
     const float modScale = 1 - 0.7f * f;
     const float phase = (float) kTwoPi * windPhase;
     for (int i = 0; i < kLines; ++i)
@@ -564,25 +592,37 @@ void Engine::runLines (const Block& b, float f, float inL, float inR, float& wet
             line.drift *= 0.9995f;
         }
 
-        const float m = std::sin ((0.7f + 0.04f * (float) i) * phase + (float) kTwoPi * (float) i / 16.0f)
+        const float m = fastSin ((0.7f + 0.04f * (float) i) * phase + (float) kTwoPi * (float) i / 16.0f)
                         * b.windDepth;
         float p = line.length + m * modScale + line.drift;
         p = p < 3 ? 3.0f : std::min (p, (float) (line.mask - 8));
+        whole[i] = (int) p;
+        part[i] = p - (float) whole[i];
+    }
 
-        // Catmull-Rom; S(k) is the sample k older than the newest
-        const int j = (int) p;
-        const float t = p - (float) j;
-        auto s = [&line] (int k) { return line.buffer[(size_t) ((line.write - 1 - k) & line.mask)]; };
-        const float p0 = s (j - 2), p1 = s (j - 1), p2 = s (j), p3 = s (j + 1);
+    for (int i = 0; i < kLines; ++i)
+    {
+        // Catmull-Rom between the samples written j and j + 1 writes ago
+        const auto& line = lines[(size_t) i];
+        const float* ring = line.buffer.data();
+        const int mask = line.mask;
+        const int at = line.write - whole[i]; // S(j - 1), S(k) being the sample k older than the newest
+        const float p0 = ring[(at + 1) & mask], p1 = ring[at & mask];
+        const float p2 = ring[(at - 1) & mask], p3 = ring[(at - 2) & mask];
         const float c1 = 0.5f * (p2 - p0);
         const float c2 = p0 - 2.5f * p1 + 2 * p2 - 0.5f * p3;
         const float c3 = 0.5f * (p3 - p0) + 1.5f * (p1 - p2);
-        const float y = p1 + t * (c1 + t * (c2 + t * c3));
+        const float t = part[i];
+        y[i] = p1 + t * (c1 + t * (c2 + t * c3));
+    }
 
-        line.low += (y - line.low) * b.a250;
+    for (int i = 0; i < kLines; ++i)
+    {
+        auto& line = lines[(size_t) i];
+        line.low += (y[i] - line.low) * b.a250;
         const float gL = b.gLow[i] + (1 - b.gLow[i]) * f;
         const float gM = b.gMid[i] + (1 - b.gMid[i]) * f;
-        const float y2 = gL * line.low + gM * (y - line.low);
+        const float y2 = gL * line.low + gM * (y[i] - line.low);
         line.damp += (y2 - line.damp) * b.aCold;
         const float y3 = y2 - (y2 - line.damp) * b.hf[i] * (1 - f);
 

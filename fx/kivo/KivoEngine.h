@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +39,12 @@ struct DelayRing
     // Linear interpolation at a fractional delay behind the newest sample,
     // clamped into the ring.
     float behind (double delay) const;
+    // The same at a delay split into whole samples and a fraction.
+    float at (int whole, float part) const
+    {
+        const float a = older (whole), b = older (whole + 1);
+        return a + (b - a) * part;
+    }
 };
 
 // One rain grain.
@@ -68,6 +75,20 @@ double getLightRatio (int index, bool second);
 
 // Loop gain that falls by 60 dB in `seconds` for a loop of that many samples.
 float loopGain (double loopSamples, double seconds, double sampleRate);
+
+// sin(x) to within float precision, without a library call: to turns in
+// -0.5..0.5, folded into -0.25..0.25, then a ninth-order series.
+inline float fastSin (float x)
+{
+    float r = x * 0.15915494f;
+    r -= std::nearbyint (r);
+    if (r > 0.25f)
+        r = 0.5f - r;
+    else if (r < -0.25f)
+        r = -0.5f - r;
+    const float a = 6.2831853f * r, a2 = a * a;
+    return a * (1 + a2 * (-1.0f / 6 + a2 * (1.0f / 120 + a2 * (-1.0f / 5040 + a2 * (1.0f / 362880)))));
+}
 
 // Soft limit of a sample above 2 in magnitude; never beyond 4.
 float limitOutput (float v);
@@ -133,11 +154,15 @@ public:
         double spb = 0; // beat length in samples
         const Voice* v = nullptr;
         float preDelay = 0; // samples; below 1 means none
+        int preWhole = 0;   // the delay read behind the newest sample: preDelay - 1
+        float prePart = 0;
         int allpassLength[2][4] {};
         float gIn = 0;
         int earlyDiffuserLength[6] {};
         float earlyTimeScale = 0, earlyLevel = 0;
         float tapDelay[12] {};
+        int tapWhole[12] {};
+        float tapPart[12] {};
         float windDepth = 0, windStep = 0, driftDepth = 0;
         float targets[kLines] {};
         int lineDiffuser[kLines] {};

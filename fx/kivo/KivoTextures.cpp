@@ -78,7 +78,7 @@ float Engine::light (const Block& b) noexcept
         float sum = 0;
         for (float p : { ring.phase, fraction (ring.phase + 0.5f) })
         {
-            const float w = std::sin ((float) kPi * p);
+            const float w = fastSin ((float) kPi * p);
             sum += ring.behind (p * b.window + 2) * w * w;
         }
         return sum;
