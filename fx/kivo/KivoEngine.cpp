@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tarn::kivo
 {
@@ -447,7 +448,7 @@ void Engine::sample (const Block& b, const Params& params, float& left, float& r
             bloom = 0;
         silence = 0;
     }
-    else
+    else if (silence < std::numeric_limits<int>::max()) // a channel may idle for days
     {
         ++silence;
     }

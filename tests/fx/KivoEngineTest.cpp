@@ -257,16 +257,7 @@ TEST (KivoEngine, RowsFortyToFiftyOneHaveNoEffect)
 
 TEST (KivoEngine, TwoEnginesFedAlikeAreBitIdentical)
 {
-    auto p = kivoStored();
-    p[k::kRainOn] = 1;
-    p[k::kRainDensity] = 1;
-    p[k::kRainPitch] = 5;
-    p[k::kLightOn] = 1;
-    p[k::kLightPitch] = 7;
-    p[k::kStormOn] = 1;
-    p[k::kShapeOn] = 1;
-    p[k::kBloom] = 1;
-    p[k::kSpaceType] = 3;
+    const auto p = corandel::test::kivoEverythingOn();
     Engine a, b;
     const auto outA = runKivo (a, p, 48000, noise);
     const auto outB = runKivo (b, p, 48000, noise);

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <limits>
 
-using corandel::test::kivoStored;
 using corandel::test::noiseAt;
 using corandel::test::rmsDb;
 namespace k = tarn::kivo;
@@ -125,16 +124,7 @@ TEST (KivoRender, DrumLoopAtFourKnobPositions)
 // end-of-block reset clears the rings): no allocation, no free.
 TEST (KivoRender, TexturesAndTheResetGuardNeverAllocate)
 {
-    auto p = kivoStored();
-    for (int row : { k::kRainOn, k::kLightOn, k::kStormOn, k::kShapeOn, k::kGateOn })
-        p[(size_t) row] = 1;
-    p[k::kRainDensity] = 1;
-    p[k::kRainPitch] = 4;
-    p[k::kLightPitch] = 7;
-    p[k::kBloom] = 1;
-    p[k::kDuck] = 0.5f;
-    p[k::kSpaceType] = 3;
-    p[k::kPreSync] = 3;
+    const auto p = corandel::test::kivoEverythingOn();
     auto broken = p;
     broken[k::kCold] = std::numeric_limits<float>::quiet_NaN();
 

@@ -19,6 +19,25 @@ inline tarn::kivo::Params kivoStored()
                                                          tarn::kivo::kDryOn);
 }
 
+// The stored parameters with every texture and stage switched on: RAIN with
+// random pitches, both LIGHT voices, STORM, bloom, duck and gate, the spring
+// voice and a synced pre-delay.
+inline tarn::kivo::Params kivoEverythingOn()
+{
+    namespace k = tarn::kivo;
+    auto p = kivoStored();
+    for (int row : { k::kRainOn, k::kLightOn, k::kStormOn, k::kShapeOn, k::kGateOn })
+        p[(size_t) row] = 1;
+    p[k::kRainDensity] = 1;
+    p[k::kRainPitch] = 5;
+    p[k::kLightPitch] = 7;
+    p[k::kBloom] = 1;
+    p[k::kDuck] = 0.5f;
+    p[k::kSpaceType] = 3;
+    p[k::kPreSync] = 3;
+    return p;
+}
+
 struct Stereo
 {
     std::vector<float> l, r;
