@@ -313,3 +313,47 @@ TEST (KivoStorm, ThunderOnlyWithStormAndAnAmount)
     EXPECT_EQ (still, 0.0);
     EXPECT_NEAR (moved, 2 * kRate * 0.23 / kRate, 1e-6);
 }
+
+TEST (KivoShape, BloomSwellsInAfterQuietOnly)
+{
+    Engine engine;
+    auto p = kivoStored();
+    p[k::kShapeOn] = 1;
+    p[k::kBloom] = 2; // a 0.7 s swell
+    const auto burst = [] (long i, float& l, float& r) { l = r = noiseAt (i, 0.25f); };
+    EXPECT_NEAR (engine.derive (p, {}).aBloom, 1 - std::exp (-1 / (0.7 * kRate)), 1e-9);
+
+    // after a reset the quiet counts as a full second: the first sound swells from 0
+    runKivo (engine, p, 32, burst);
+    EXPECT_LT (engine.bloom, 0.01f);
+    runKivo (engine, p, (long) (0.7 * kRate) - 32, burst, 32);
+    EXPECT_NEAR (engine.bloom, 1 - std::exp (-1.0), 0.01);
+
+    runKivo (engine, p, (long) kRate, burst);
+    runKivo (engine, p, (long) (1.2 * kRate), silence); // the level falls under the threshold only briefly
+    runKivo (engine, p, 32, burst);
+    EXPECT_GT (engine.bloom, 0.7f);
+
+    runKivo (engine, p, (long) (2.5 * kRate), silence); // well over 0.3 s of quiet
+    runKivo (engine, p, 32, burst);
+    EXPECT_LT (engine.bloom, 0.01f);
+}
+
+TEST (KivoShape, GateHoldsForItsBeatsThenCloses)
+{
+    Engine engine;
+    auto p = kivoStored();
+    p[k::kShapeOn] = 1;
+    p[k::kGateOn] = 1;
+    p[k::kGateLength] = 2; // one beat
+    EXPECT_EQ (engine.derive (p, { 120, 0 }).gateHold, 24000);
+    const auto burst = [] (long i, float& l, float& r) { l = r = i < 4800 ? noiseAt (i, 0.25f) : 0.0f; };
+    runKivo (engine, p, 4800, burst);
+    EXPECT_EQ (engine.gateHold, 24000);
+    EXPECT_GT (engine.gateGain, 0.99f);
+    runKivo (engine, p, (long) (0.6 * kRate) - 4800, burst, 4800);
+    EXPECT_GT (engine.gateGain, 0.99f); // still held
+    runKivo (engine, p, (long) (0.2 * kRate), burst, (long) (0.6 * kRate));
+    EXPECT_EQ (engine.gateHold, 0);
+    EXPECT_LT (engine.gateGain, 0.01f);
+}
