@@ -94,6 +94,20 @@ float softLimit (float v, float threshold)
     return std::copysign (threshold + threshold * std::tanh ((m - threshold) / threshold), v);
 }
 
+// One butterfly stage of the 16-point fast Walsh-Hadamard transform in
+// natural order; the four stages make 64 additions and subtractions.
+template <int W>
+void hadamard (float* o)
+{
+    for (int i = 0; i < Engine::kLines; i += 2 * W)
+        for (int k = i; k < i + W; ++k)
+        {
+            const float a = o[k], c = o[k + W];
+            o[k] = a + c;
+            o[k + W] = a - c;
+        }
+}
+
 float clean (float x)
 {
     return std::isfinite (x) ? x : 0.0f;
@@ -643,15 +657,10 @@ void Engine::runLines (const Block& b, float f, float inL, float inR, float& wet
     wetL = 0.8f * norm * (o[0] - o[2] + o[4] - o[6] + o[8] - o[10] + o[12] - o[14]);
     wetR = 0.8f * norm * (o[1] + o[3] - o[5] - o[7] + o[9] + o[11] - o[13] - o[15]);
 
-    // fast Walsh-Hadamard transform in natural order
-    for (int width = 1; width < kLines; width <<= 1)
-        for (int i = 0; i < kLines; i += width << 1)
-            for (int k = i; k < i + width; ++k)
-            {
-                const float a = o[k], c = o[k + width];
-                o[k] = a + c;
-                o[k + width] = a - c;
-            }
+    hadamard<1> (o);
+    hadamard<2> (o);
+    hadamard<4> (o);
+    hadamard<8> (o);
     for (int i = 0; i < kLines; ++i)
     {
         auto& line = lines[(size_t) i];

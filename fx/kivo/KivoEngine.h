@@ -81,7 +81,7 @@ float loopGain (double loopSamples, double seconds, double sampleRate);
 inline float fastSin (float x)
 {
     float r = x * 0.15915494f;
-    r -= std::nearbyint (r);
+    r -= (float) (int) (r + (r >= 0 ? 0.5f : -0.5f)); // nearest whole turn, without a library call
     if (r > 0.25f)
         r = 0.5f - r;
     else if (r < -0.25f)
