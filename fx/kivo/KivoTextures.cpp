@@ -1,4 +1,4 @@
-#include "fx/kivo/KivoEngine.h"
+#include "fx/kivo/KivoShared.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@ namespace tarn::kivo
 {
 namespace
 {
-constexpr double kTwoPi = 6.283185307179586;
+using shared::kTwoPi;
 constexpr double kPi = 3.141592653589793;
 
 float fraction (float x)
