@@ -310,3 +310,14 @@ TEST (KivoEngine, ANetworkGoneNonFiniteResetsAtTheBlockEnd)
     for (size_t i = 0; i < after.l.size(); ++i)
         ASSERT_TRUE (std::isfinite (after.l[i]) && std::isfinite (after.r[i])) << i;
 }
+
+TEST (KivoEngine, FastSineMatchesTheLibrary)
+{
+    double worst = 0;
+    for (int i = -200000; i <= 200000; ++i)
+    {
+        const float x = (float) i * 1e-4f; // -20..20 radians, past every angle the engine uses
+        worst = std::max (worst, (double) std::abs (k::fastSin (x) - std::sin (x)));
+    }
+    EXPECT_LT (worst, 5e-6); // about two steps of a float near 20
+}
