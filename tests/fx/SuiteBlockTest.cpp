@@ -47,8 +47,6 @@ TEST (SuiteBlock, EveryPlaceRunsBehindA32SampleDelay)
         InsertFx slot;
         slot.prepare (48000);
         slot.ensureTimeEffects (type);
-        if (type == tarn::kSuiteQuisparo) // a real filter now: a pass-through probe stands in
-            installProbe (slot, type - 25)->gain = 1.0f;
         ASSERT_NE (slot.suiteViews[(size_t) (type - 25)].load(), nullptr);
         installProbe (slot, type - 25)->gain = 1.0f; // an engine that passes its block through
 
