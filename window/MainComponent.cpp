@@ -267,8 +267,13 @@ juce::String MainComponent::statusText() const
 
 juce::String MainComponent::getTooltip()
 {
+    return tooltipAt (getMouseXYRelative());
+}
+
+juce::String MainComponent::tooltipAt (juce::Point<int> position) const
+{
     // The status line is cut with an ellipsis when long: its tooltip holds it whole.
-    return statusArea.contains (getMouseXYRelative()) ? statusText() : juce::String();
+    return statusArea.contains (position) ? statusText() : juce::String();
 }
 
 void MainComponent::saveState()

@@ -61,6 +61,11 @@ public:
     // The status line's colour now: text while the message is fresh, else quiet.
     juce::Colour statusColour() const;
     juce::String statusText() const;
+    juce::String tooltipAt (juce::Point<int> position) const;
+    // The MASTER box's two texts and the CPU reading, as painted.
+    juce::String masterLabel() const;
+    juce::String masterReading() const;
+    juce::String cpuReading() const;
 
     // Handlers that later parts of the window install (recording, the learn
     // layer); an unset one is skipped.

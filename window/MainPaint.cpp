@@ -65,18 +65,29 @@ void MainComponent::paintMaster (juce::Graphics& g)
                                       std::max (masterArea.getWidth() - 16, 0), masterArea.getHeight());
     g.setFont (look::font (6));
     g.setColour (tarn::legible::reach (p.dim, p.panel, 5.0f));
-    g.drawText (engine.masterPick.load() < 0 ? "MASTER AUTO" : "MASTER", inner, juce::Justification::centredLeft, false);
-
+    g.drawText (masterLabel(), inner, juce::Justification::centredLeft, false);
     g.setFont (look::font (8.5f));
+    g.setColour (md < 0 ? p.quiet() : deckColour);
+    g.drawText (masterReading(), inner, juce::Justification::centredRight, false);
+}
+
+juce::String MainComponent::masterLabel() const
+{
+    return engine.masterPick.load() < 0 ? "MASTER AUTO" : "MASTER";
+}
+
+juce::String MainComponent::masterReading() const
+{
+    const int md = engine.masterDeck.load();
     if (md < 0)
-    {
-        g.setColour (p.quiet());
-        g.drawText ("--", inner, juce::Justification::centredRight, false);
-        return;
-    }
+        return "--";
     const double bpm = engine.decks[(size_t) std::min (md, 3)].status.bpm.load();
-    g.setColour (deckColour);
-    g.drawText (juce::String (md + 1) + "  " + juce::String (bpm, 1), inner, juce::Justification::centredRight, false);
+    return juce::String (md + 1) + "  " + juce::String (bpm, 1);
+}
+
+juce::String MainComponent::cpuReading() const
+{
+    return "CPU " + juce::String (juce::roundToInt (engine.cpuLoad.load() * 100.0f)) + "%";
 }
 
 void MainComponent::paintMidiLampAndCpu (juce::Graphics& g)
@@ -88,8 +99,7 @@ void MainComponent::paintMidiLampAndCpu (juce::Graphics& g)
 
     g.setColour (p.quiet());
     g.setFont (look::mono (5.5f));
-    const int load = juce::roundToInt (engine.cpuLoad.load() * 100.0f);
-    g.drawText ("CPU " + juce::String (load) + "%",
+    g.drawText (cpuReading(),
                 juce::Rectangle<int> (midiLampArea.getX() - 60, midiLampArea.getY(), 54, midiLampArea.getHeight()),
                 juce::Justification::centredRight, false);
 }
