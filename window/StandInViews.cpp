@@ -33,6 +33,19 @@ StandInMixer::StandInMixer (Engine&) : StandInView ("MIXER") {}
 
 StandInBrowser::StandInBrowser (Library&, Engine&) : StandInView ("LIBRARY") {}
 
+void StandInBrowser::setSide (int s)
+{
+    side = s;
+    setDig (dig);
+}
+
+void StandInBrowser::setDig (bool on)
+{
+    dig = on;
+    setName (dig ? "DIG" : side == 0 ? "LIBRARY  decks 1 + 3" : side == 1 ? "LIBRARY  decks 2 + 4" : "LIBRARY");
+    repaint();
+}
+
 StandInControllers::StandInControllers (Router&) : StandInView ("CONTROLLERS") {}
 
 } // namespace corandel

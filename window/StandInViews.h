@@ -59,8 +59,8 @@ class StandInBrowser : public StandInView
 {
 public:
     StandInBrowser (Library&, Engine&);
-    void setSide (int s) { side = s; }
-    void setDig (bool on) { dig = on; }
+    void setSide (int s);
+    void setDig (bool on);
     void setDecks (int count) { deckCount = count; }
     void refreshList() { ++listRebuilds; }
     void moveSelection (int) {}
