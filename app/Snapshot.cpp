@@ -5,6 +5,7 @@
 #include "app/CorandelApplication.h"
 
 #include "app/SnapshotOptions.h"
+#include "app/Tools.h"
 #include "control/Router.h"
 #include "engine/Engine.h"
 #include "intake/Analysis.h"
@@ -69,10 +70,7 @@ std::shared_ptr<const Track> demonstrationTrack (const juce::File& file, juce::A
         return nullptr;
     track->analysis = analysis::analyse (track->audio, track->sampleRate, nullptr);
     Analysis cached;
-    TrackMemory memory;
-    double seconds = 0;
-    juce::String title, artist;
-    if (Library::readCache (file, cached, memory, seconds, title, artist, false) && cached.bpm > 1)
+    if (tools::cachedGrid (file, cached))
     {
         track->analysis.bpm = cached.bpm;
         track->analysis.firstBeat = cached.firstBeat;

@@ -144,12 +144,12 @@ TEST_F (SnapshotRun, WithoutADisplayItSaysSoAndFails)
 
 TEST_F (SnapshotRun, NoPictureWrittenMeansFailure)
 {
-    auto r = run ("--snapshot missing-folder/main.png");
-    EXPECT_EQ (r.exitCode, 1);
-    EXPECT_EQ (r.output, "");
-    r = run ("--snapshot --dig");
-    EXPECT_EQ (r.exitCode, 1);
-    EXPECT_EQ (r.output, "");
+    for (const char* args : { "--snapshot missing-folder/main.png", "--snapshot --dig" })
+    {
+        const auto r = run (args);
+        EXPECT_EQ (r.exitCode, 1) << args;
+        EXPECT_EQ (r.output, "") << args;
+    }
 }
 
 std::map<juce::String, juce::Time> cacheFiles (const juce::File& folder)
