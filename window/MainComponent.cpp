@@ -51,6 +51,12 @@ MainComponent::MainComponent (Engine& e, Library& l, Router& r, juce::AudioDevic
     browser.onActivated = [this] { activeBrowser = &browser; };
     rightBrowser.onActivated = [this] { activeBrowser = &rightBrowser; };
     digBrowser.setDig (true);
+    digBrowser.onStopListen = [this] {
+        listening = {};
+        engine.listening = false;
+    };
+    digBrowser.listenPosition = [this] { return engine.listening.load() ? engine.listenFraction.load() : -1.0; };
+    digBrowser.listenFile = [this] { return engine.listenTrack != nullptr ? engine.listenTrack->file : juce::File(); };
     digBrowser.onActivated = [this] { activeBrowser = &digBrowser; };
     for (auto* b : { &recButton, &controllersButton, &audioButton, &thanksButton, &twoDecksButton,
                      &fourDecksButton, &sideBrowsersButton, &skinButton, &digButton })
@@ -118,11 +124,11 @@ void MainComponent::wireViews()
         deck->onSay = [this] (const juce::String& text) { say (text); };
     }
     for (auto* b : { &browser, &rightBrowser, &digBrowser })
+    {
         b->onSay = [this] (const juce::String& text) { say (text); };
-    library.onChange = [this] {
-        for (auto* b : { &browser, &rightBrowser, &digBrowser })
-            b->refreshList();
-    };
+        b->onFoldersChanged = [this] { foldersChanged(); };
+    }
+    library.onChange = [this] { libraryChanged(); };
     controllers.onClose = [this] { showControllers (false); };
     controllers.onLearn = [this] (bool on) {
         if (setLearning)
@@ -285,6 +291,18 @@ void MainComponent::saveState()
 void MainComponent::restoreState()
 {
     // The mixer, deck and window state is not saved yet, so there is nothing to bring back.
+}
+
+void MainComponent::foldersChanged()
+{
+    settings.setValue ("folders", library.folders.joinIntoString ("\n"));
+    libraryChanged();
+}
+
+void MainComponent::libraryChanged()
+{
+    for (auto* b : { &browser, &rightBrowser, &digBrowser })
+        b->refreshList();
 }
 
 void MainComponent::handleRouterUi (Router::Ui kind, int, double, const juce::String& text)

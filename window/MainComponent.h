@@ -57,6 +57,8 @@ public:
     void saveState();
     void restoreState();
     void handleRouterUi (Router::Ui kind, int i, double x, const juce::String& text);
+    void foldersChanged();
+    void libraryChanged();
 
     // The status line's colour now: text while the message is fresh, else quiet.
     juce::Colour statusColour() const;

@@ -274,7 +274,7 @@ TEST_F (MainWindowTest, DestructionClearsTheCallbacksOfWhatOutlivesIt)
     EXPECT_TRUE (library.onChange == nullptr);
 }
 
-TEST_F (MainWindowTest, LibraryChangesRebuildEveryBrowsersList)
+TEST_F (MainWindowTest, LibraryAndFolderChangesRebuildEveryBrowsersList)
 {
     auto& m = open();
     const int a = m.browser.listRebuilds, b = m.rightBrowser.listRebuilds, c = m.digBrowser.listRebuilds;
@@ -282,6 +282,30 @@ TEST_F (MainWindowTest, LibraryChangesRebuildEveryBrowsersList)
     EXPECT_EQ (m.browser.listRebuilds, a + 1);
     EXPECT_EQ (m.rightBrowser.listRebuilds, b + 1);
     EXPECT_EQ (m.digBrowser.listRebuilds, c + 1);
+
+    library.folders = { "/music/one", "/music/two" };
+    m.rightBrowser.onFoldersChanged();
+    EXPECT_EQ (settings->getValue ("folders"), "/music/one\n/music/two");
+    EXPECT_EQ (m.digBrowser.listRebuilds, c + 2);
+}
+
+TEST_F (MainWindowTest, DigBrowserHearsThePreviewState)
+{
+    auto& m = open();
+    EXPECT_EQ (m.digBrowser.listenFile(), juce::File());
+    EXPECT_EQ (m.digBrowser.listenPosition(), -1.0);
+    auto track = std::make_shared<Track>();
+    track->file = juce::File ("/music/heard.wav");
+    engine.listenTrack = track;
+    engine.listening = true;
+    engine.listenFraction = 0.4;
+    EXPECT_EQ (m.digBrowser.listenFile(), track->file);
+    EXPECT_EQ (m.digBrowser.listenPosition(), 0.4);
+    m.digBrowser.onStopListen();
+    EXPECT_FALSE (engine.listening.load());
+    EXPECT_EQ (m.digBrowser.listenPosition(), -1.0);
+    EXPECT_EQ (m.digBrowser.listenFile(), track->file);   // kept after STOP
+    EXPECT_TRUE (m.browser.listenFile == nullptr);         // only DIG previews
 }
 
 // Linux has Ctrl where the Mac has Cmd: no text of the frame names the Mac key.
