@@ -13,7 +13,6 @@ namespace corandel
 namespace
 {
 
-
 juce::String skinTooltip()
 {
     return juce::String (juce::CharPointer_UTF8 (
@@ -51,12 +50,7 @@ MainComponent::MainComponent (Engine& e, Library& l, Router& r, juce::AudioDevic
     browser.onActivated = [this] { activeBrowser = &browser; };
     rightBrowser.onActivated = [this] { activeBrowser = &rightBrowser; };
     digBrowser.setDig (true);
-    digBrowser.onStopListen = [this] {
-        listening = {};
-        engine.listening = false;
-    };
-    digBrowser.listenPosition = [this] { return engine.listening.load() ? engine.listenFraction.load() : -1.0; };
-    digBrowser.listenFile = [this] { return engine.listenTrack != nullptr ? engine.listenTrack->file : juce::File(); };
+    wirePreview();
     digBrowser.onActivated = [this] { activeBrowser = &digBrowser; };
     for (auto* b : { &recButton, &controllersButton, &audioButton, &thanksButton, &twoDecksButton,
                      &fourDecksButton, &sideBrowsersButton, &skinButton, &digButton })
@@ -74,7 +68,8 @@ MainComponent::~MainComponent()
     router.onUi = nullptr;
     router.onLearned = nullptr;
     library.onChange = nullptr;
-    // A sound-card dialog still open would outlive the device manager's owner.
+    // An open sound-card dialog works on the device manager, which goes soon
+    // after this window, and no message loop runs any more to close it.
     if (auto* dialog = audioDialog.getComponent())
         delete dialog;
 }
@@ -114,6 +109,17 @@ void MainComponent::setUpButtons()
     sideBrowsersButton.onClick = [this] { setSideBrowsers (! sideBrowsers); };
     skinButton.onClick = [this] { showSkinMenu(); };
     digButton.onClick = [this] { showDig (digWindow == nullptr || ! digWindow->isVisible()); };
+}
+
+// Only the DIG browser previews in the headphones.
+void MainComponent::wirePreview()
+{
+    digBrowser.onStopListen = [this] {
+        listening = {};
+        engine.listening = false;
+    };
+    digBrowser.listenPosition = [this] { return engine.listening.load() ? engine.listenFraction.load() : -1.0; };
+    digBrowser.listenFile = [this] { return engine.listenTrack != nullptr ? engine.listenTrack->file : juce::File(); };
 }
 
 void MainComponent::wireViews()

@@ -123,6 +123,7 @@ public:
 private:
     void setUpButtons();
     void wireViews();
+    void wirePreview();
     void readArrangement();
     void showSkinMenu();
     void openAudioDialog();

@@ -230,6 +230,21 @@ TEST_F (MainWindowTest, StatusLineAgesAfterEightSeconds)
         EXPECT_EQ (m.statusColour(), fresh ? look::pal().text : look::pal().quiet()) << at;
         EXPECT_EQ (m.statusText(), "recorded 1:05 to VARGENTO.wav");
     }
+    // and that is the colour its words are painted in
+    const auto pixelsOf = [&m] (juce::Colour colour) {
+        const auto picture = test::pictureOf (m);
+        int count = 0;
+        for (int y = m.statusArea.getY(); y < m.statusArea.getBottom(); ++y)
+            for (int x = m.statusArea.getX(); x < m.statusArea.getX() + 200; ++x)
+                count += picture.getPixelAt (x, y) == colour ? 1 : 0;
+        return count;
+    };
+    now = 8999;
+    EXPECT_GT (pixelsOf (look::pal().text), 20);
+    now = 9000;
+    EXPECT_EQ (pixelsOf (look::pal().text), 0);
+    EXPECT_GT (pixelsOf (look::pal().quiet()), 20);
+
     // across the counter's wrap the age is still counted right
     now = 0xFFFFF000u;
     m.say ("wrapped");
