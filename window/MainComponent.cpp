@@ -322,15 +322,20 @@ void MainComponent::handleRouterUi (Router::Ui kind, int, double, const juce::St
     }
 }
 
-void MainComponent::showSkinMenu()
+juce::PopupMenu MainComponent::skinMenu() const
 {
     juce::PopupMenu menu;
     const auto& all = look::skins();
     for (int i = 0; i < (int) all.size(); ++i)
         menu.addItem (i + 1, look::skinName (i) + "   " + juce::String (juce::CharPointer_UTF8 (all[(size_t) i].mood)),
                       true, i == look::skinIndex());
+    return menu;
+}
+
+void MainComponent::showSkinMenu()
+{
     juce::Component::SafePointer<MainComponent> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&skinButton), [safe] (int id) {
+    skinMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&skinButton), [safe] (int id) {
         if (safe != nullptr && id > 0)
             safe->setSkin (id - 1);
     });

@@ -68,6 +68,8 @@ public:
     juce::String masterLabel() const;
     juce::String masterReading() const;
     juce::String cpuReading() const;
+    // One item per skin (id = index + 1), the current one ticked.
+    juce::PopupMenu skinMenu() const;
 
     // Handlers that later parts of the window install (recording, the learn
     // layer); an unset one is skipped.

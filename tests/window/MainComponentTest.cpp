@@ -180,6 +180,18 @@ TEST_F (MainWindowTest, SkinChangeReachesButtonSettingsAndMenu)
     EXPECT_EQ (m.browser.listRebuilds, lists + 1);
     EXPECT_EQ (lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId), look::pal().background);
 
+    int items = 0;
+    const auto menu = m.skinMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        const int index = item.itemID - 1;
+        EXPECT_EQ (item.isTicked, index == cromo) << index;
+        EXPECT_TRUE (item.text.startsWith (look::skinName (index) + "   ")) << item.text;
+        ++items;
+    }
+    EXPECT_EQ (items, (int) look::skins().size());
+
     m.setSkin (99);
     EXPECT_EQ (look::skinIndex(), (int) look::skins().size() - 1);
 }
