@@ -20,6 +20,16 @@ int numberOf (const juce::String& token)
     return token.length() > 9 ? std::numeric_limits<int>::max() : token.getIntValue();
 }
 
+// Capitals as a user means them: the C locale leaves accented small letters
+// as they are, so Latin-1's are raised here ("mediodía" is MEDIODÍA).
+juce::String capitals (const juce::String& text)
+{
+    juce::String out;
+    for (auto c : text)
+        out += (juce::juce_wchar) (c >= 0xE0 && c <= 0xFE && c != 0xF7 ? c - 0x20 : juce::CharacterFunctions::toUpperCase (c));
+    return out;
+}
+
 int mixerNamed (const juce::String& name, int current)
 {
     const auto upper = name.toUpperCase();
@@ -52,7 +62,7 @@ Options parse (const juce::StringArray& tokens, int flagIndex, const juce::File&
             if (token == "--mixer")
                 o.mixerType = mixerNamed (value, o.mixerType);
             else if (token == "--skin")
-                o.skin = value.toUpperCase();
+                o.skin = capitals (value);
             else if (const auto refusal = Library::folderRefusal (base.getChildFile (value).getFullPathName());
                      refusal.isNotEmpty())
                 o.warnings.add ("--library: " + refusal);

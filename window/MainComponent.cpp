@@ -216,6 +216,8 @@ void MainComponent::setSideBrowsers (bool on)
 
 void MainComponent::showControllers (bool show)
 {
+    if (! show && router.checking.exchange (false))
+        say ("CHECK stopped: the controller plays the decks again");
     if (show && thanks.isVisible())
         thanks.setVisible (false);
     controllersShown = show;
@@ -365,8 +367,7 @@ void MainComponent::openCredits()
 {
     if (learnOverlay->isVisible())
     {
-        if (setLearning)
-            setLearning (false);
+        router.learning = false;
         learnOverlay->setVisible (false);
         if (isShowing())
             grabKeyboardFocus();

@@ -4,7 +4,7 @@
 #include "look/Fonts.h"
 #include "look/Legible.h"
 #include "look/Palette.h"
-#include "window/WordmarkStandIn.h"
+#include "window/Wordmark.h"
 
 #include <cmath>
 
@@ -48,6 +48,8 @@ void MainComponent::paint (juce::Graphics& g)
 
 void MainComponent::paintMaster (juce::Graphics& g)
 {
+    if (masterArea.isEmpty())
+        return;   // squeezed out of a narrow header: not even its outline
     const auto& p = look::pal();
     const int md = engine.masterDeck.load();
     const auto box = masterArea.toFloat();

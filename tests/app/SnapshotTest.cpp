@@ -205,6 +205,9 @@ TEST (SnapshotOptions, TokensAreReadInOrder)
     EXPECT_EQ (o.tracks[1], base.getChildFile ("b.flac"));
     EXPECT_TRUE (o.warnings.isEmpty());
 
+    o = parse (juce::String (juce::CharPointer_UTF8 ("--snapshot out.png --skin mediod\xc3\xad" "a")));
+    EXPECT_EQ (o.skin, juce::String (juce::CharPointer_UTF8 ("MEDIOD\xc3\x8d" "A")));
+
     o = parse ("--snapshot out.png --mixer disco 1 2 3 a b c d e --library --what");
     EXPECT_EQ (o.mixerType, 0);
     EXPECT_EQ (o.width, 640);

@@ -156,12 +156,29 @@ TEST_F (MainWindowTest, ControllersPanelTakesTheRightAndClosesTheCredits)
     EXPECT_EQ (m.mixer.getWidth(), 300);
     EXPECT_TRUE (m.decks[0]->compact);
 
-    // the panel's own close, and THANK YOU while it is open, both close it
+    // the panel's own close, and THANK YOU while it is open, both close it;
+    // closing stops a CHECK and says so, and says nothing otherwise
+    m.say ("before");
     m.controllers.onClose();
     EXPECT_FALSE (m.controllersShown || m.controllers.isVisible());
+    EXPECT_EQ (m.status, "before");
+    m.showControllers (true);
+    router.checking = true;
+    m.controllers.onClose();
+    EXPECT_FALSE (router.checking.load());
+    EXPECT_EQ (m.status, "CHECK stopped: the controller plays the decks again");
     m.showControllers (true);
     m.thanksButton.onClick();
     EXPECT_FALSE (m.controllers.isVisible());
+    EXPECT_TRUE (m.thanks.isVisible());
+
+    // and it ends a running LEARN first
+    m.thanks.setVisible (false);
+    m.learnOverlay->setVisible (true);
+    router.learning = true;
+    m.thanksButton.onClick();
+    EXPECT_FALSE (router.learning.load());
+    EXPECT_FALSE (m.learnOverlay->isVisible());
     EXPECT_TRUE (m.thanks.isVisible());
 }
 
@@ -347,6 +364,26 @@ TEST_F (MainWindowTest, TextsNameNoMacKey)
         EXPECT_FALSE (b->getTooltip().isEmpty()) << b->getButtonText();
     }
     EXPECT_TRUE (m.skinButton.getTooltip().contains (juce::CharPointer_UTF8 ("MEDIOD\xc3\x8d" "A")));
+}
+
+// TARN in the quiet colour on the plate's left half, VARGENTO bright on its right.
+TEST_F (MainWindowTest, WordmarkOnItsPlate)
+{
+    auto& m = open();
+    const auto picture = test::pictureOf (m);
+    const auto plate = m.wordmarkArea;
+    const auto count = [&] (juce::Colour colour, int from, int to) {
+        int n = 0;
+        for (int y = plate.getY(); y < plate.getBottom(); ++y)
+            for (int x = from; x < to; ++x)
+                n += picture.getPixelAt (x, y) == colour ? 1 : 0;
+        return n;
+    };
+    const int middle = plate.getX() + 70;
+    EXPECT_GT (count (look::pal().quiet(), plate.getX(), middle), 10);
+    EXPECT_EQ (count (look::pal().bright, plate.getX(), middle), 0);
+    EXPECT_GT (count (look::pal().bright, middle, plate.getRight()), 10);
+    test::keepPicture (picture.getClippedImage (m.getLocalBounds().removeFromTop (70)), "main-window-header.png");
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 namespace corandel
 {
 
-// "TARN VARGENTO" in the text face, centred on the plate, until the stroked
-// lettering is there to draw it: the one place to swap.
+// "TARN VARGENTO" in the stroked lettering, centred on the header's plate:
+// TARN quiet, VARGENTO in the bright colour over a soft glow.
 void paintWordmark (juce::Graphics& g, juce::Rectangle<int> plate);
 
 } // namespace corandel
