@@ -30,4 +30,36 @@ void DigWindow::closeButtonPressed()
         onClose();
 }
 
+juce::Point<int> digWindowSize (juce::Rectangle<int> usableArea)
+{
+    if (usableArea.getWidth() <= 0 || usableArea.getHeight() <= 0)
+        return { 1240, 860 };
+    return { juce::jlimit (736, 1256, usableArea.getWidth()) - 16, juce::jlimit (544, 924, usableArea.getHeight()) - 64 };
+}
+
+const juce::Displays::Display* digDisplay (const juce::Component& mainWindow)
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    if (mainWindow.isShowing())
+    {
+        const auto bounds = mainWindow.getScreenBounds();
+        const juce::Displays::Display* best = nullptr;
+        int bestArea = 0;
+        for (const auto& d : displays.displays)
+        {
+            const auto overlap = d.totalArea.getIntersection (bounds);
+            if (overlap.getWidth() * overlap.getHeight() > bestArea)
+            {
+                bestArea = overlap.getWidth() * overlap.getHeight();
+                best = &d;
+            }
+        }
+        if (best != nullptr)
+            return best;
+    }
+    if (auto* underMouse = displays.getDisplayForPoint (juce::Desktop::getMousePosition()))
+        return underMouse;
+    return displays.getPrimaryDisplay();
+}
+
 } // namespace corandel

@@ -21,4 +21,12 @@ public:
     std::function<bool()> onEscape;   // true when Esc was used up (a preview stopped)
 };
 
+// The DIG window's first size on a display's usable area: its width limited
+// to 736..1256 less 16, its height to 544..924 less 64; 1240 x 860 without one.
+juce::Point<int> digWindowSize (juce::Rectangle<int> usableArea);
+
+// The display DIG opens on: the one the main window overlaps most while it
+// shows, else the one under the mouse (or nearest to it), else the primary.
+const juce::Displays::Display* digDisplay (const juce::Component& mainWindow);
+
 } // namespace corandel

@@ -255,7 +255,11 @@ void MainComponent::showDig (bool on)
         digWindow->onEscape = [this] { return engine.listening.exchange (false); };
         const auto saved = settings.getValue ("digWindow");
         if (saved.isEmpty() || ! digWindow->restoreWindowStateFromString (saved))
-            digWindow->centreWithSize (1240, 860);
+        {
+            const auto* display = digDisplay (*this);
+            const auto size = digWindowSize (display != nullptr ? display->userArea : juce::Rectangle<int>());
+            digWindow->centreWithSize (size.x, size.y);
+        }
     }
     digBrowser.setDecks (deckCount);
     digBrowser.refreshList();

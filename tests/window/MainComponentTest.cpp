@@ -366,6 +366,26 @@ TEST_F (MainWindowTest, TextsNameNoMacKey)
     EXPECT_TRUE (m.skinButton.getTooltip().contains (juce::CharPointer_UTF8 ("MEDIOD\xc3\x8d" "A")));
 }
 
+// Lamps are palette roles, so they follow the skin; AUDIO, THANK YOU and SKIN have none.
+TEST_F (MainWindowTest, HeaderLampsFollowTheSkin)
+{
+    auto& m = open();
+    const juce::Colour none (0x12345678);
+    for (int skin : { 0, look::skinNamed ("NORDLYS") })
+    {
+        m.setSkin (skin);
+        const auto& p = look::pal();
+        EXPECT_EQ (look::lampOf (m.recButton, none), p.alarm);
+        EXPECT_EQ (look::lampOf (m.controllersButton, none), p.deck1);
+        EXPECT_EQ (look::lampOf (m.twoDecksButton, none), p.deck1);
+        EXPECT_EQ (look::lampOf (m.fourDecksButton, none), p.deck1);
+        EXPECT_EQ (look::lampOf (m.sideBrowsersButton, none), p.deck1);
+        EXPECT_EQ (look::lampOf (m.digButton, none), p.deck2);
+        for (auto* b : { &m.audioButton, &m.thanksButton, &m.skinButton })
+            EXPECT_EQ (look::lampOf (*b, none), none) << b->getButtonText();
+    }
+}
+
 // TARN in the quiet colour on the plate's left half, VARGENTO bright on its right.
 TEST_F (MainWindowTest, WordmarkOnItsPlate)
 {

@@ -25,6 +25,15 @@ int soundCardDialogs()
     return count;
 }
 
+TEST (DigWindow, FirstSizeOnADisplay)
+{
+    using P = juce::Point<int>;
+    EXPECT_EQ (digWindowSize ({ 0, 0, 1920, 1080 }), P (1240, 860));
+    EXPECT_EQ (digWindowSize ({ 0, 25, 1280, 800 }), P (1240, 736));
+    EXPECT_EQ (digWindowSize ({ 0, 0, 600, 400 }), P (720, 480));
+    EXPECT_EQ (digWindowSize ({}), P (1240, 860));
+}
+
 TEST_F (MainWindowTest, AudioClickedTwiceOpensOneDialogWhichTheWindowCloses)
 {
     if (! test::haveDisplay())
