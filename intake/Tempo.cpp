@@ -179,6 +179,75 @@ double autocorrelationTempo (const std::vector<float>& a, double fps)
     return perMinute / (bestLag + delta);
 }
 
+// The autocorrelation of `a` over its first `span` frames at every lag up
+// to `lags`, each divided by its count of products, through the FFT.
+std::vector<double> longAutocorrelation (const std::vector<float>& a, std::size_t span, int lags)
+{
+    int order = 1;
+    while ((std::size_t (1) << order) < 2 * span)
+        ++order;
+    const auto size = std::size_t (1) << order;
+    std::vector<float> buffer (2 * size, 0.0f);
+    std::copy (a.begin(), a.begin() + (std::ptrdiff_t) span, buffer.begin());
+
+    juce::dsp::FFT fft (order);
+    fft.performRealOnlyForwardTransform (buffer.data(), true);
+    for (std::size_t k = 0; k <= size / 2; ++k)
+    {
+        const float re = buffer[2 * k], im = buffer[2 * k + 1];
+        buffer[2 * k] = re * re + im * im;
+        buffer[2 * k + 1] = 0.0f;
+    }
+    fft.performRealOnlyInverseTransform (buffer.data());
+
+    std::vector<double> acf ((std::size_t) lags + 1, 0.0);
+    for (int lag = 0; lag <= lags && (std::size_t) lag < span; ++lag)
+        acf[(std::size_t) lag] = buffer[(std::size_t) lag] / (double) (span - (std::size_t) lag);
+    return acf;
+}
+
+double at (const std::vector<double>& acf, double lag)
+{
+    const auto i = (std::size_t) lag;
+    if (i + 1 >= acf.size())
+        return 0.0;
+    const double q = lag - (double) i;
+    return (1.0 - q) * acf[i] + q * acf[i + 1];
+}
+
+// Syncopated patterns (3-3-2 figures, breakbeats, two-step) can make the
+// autocorrelation prefer a lag at a simple ratio to the beat. The beat a
+// musician counts repeats at the half bar and the bar as well, so each level
+// is judged by the periodicity at one, two and four of its beats, with the
+// same preference for tempi near 120.
+double metricalLevel (const std::vector<float>& a, double fps, double bpm0)
+{
+    constexpr double kRatios[] = { 1.0, 3.0 / 4, 4.0 / 3, 2.0 / 3, 3.0 / 2, 4.0 / 5, 5.0 / 4, 4.0 / 7, 7.0 / 4, 0.5, 2.0 };
+    const double perMinute = 60.0 * fps;
+    const double slowest = std::ceil (perMinute / 60.0);
+    const double fastest = std::floor (perMinute / 200.0);
+
+    const auto span = (std::size_t) std::min<double> (std::trunc (240.0 * fps), (double) a.size());
+    const auto acf = longAutocorrelation (a, span, (int) (4 * slowest) + 2);
+
+    double best = bpm0, bestScore = -1;
+    for (double ratio : kRatios)
+    {
+        const double t = bpm0 * ratio;
+        const double lag = perMinute / t;
+        if (lag < fastest || lag > slowest)
+            continue;
+        const double u = std::log2 (t / 120.0) / 0.9;
+        const double score = std::exp (-u * u / 2.0) * (at (acf, lag) + at (acf, 2 * lag) + at (acf, 4 * lag));
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = t;
+        }
+    }
+    return best;
+}
+
 struct Candidate
 {
     double bpm;
@@ -256,7 +325,7 @@ void tempo (const std::vector<float>& mono, double rate, double& bpm, double& fi
     if (! (bpm0 > 0) || ! std::isfinite (bpm0))
         return;
 
-    const double found = refineTempo (a, perMinute, bpm0);
+    const double found = refineTempo (a, perMinute, metricalLevel (a, fps, bpm0));
     if (! (found > 1) || ! std::isfinite (found))
         return;
 
