@@ -52,7 +52,13 @@ const BuiltInMap kBuiltIn[] = {
 // The maps whose controls are transcribed from a maker's MIDI chart so far.
 int transcribedControls (const juce::String& file)
 {
-    return file == "ddj-sb3.tarnmap" ? 741 : 0;
+    if (file == "ddj-sb3.tarnmap")
+        return 741;
+    if (file == "ddj-flx4.tarnmap")
+        return 379;
+    if (file == "ddj-rev1.tarnmap")
+        return 738;
+    return 0;
 }
 
 ControllerMap builtIn (const char* resource)
