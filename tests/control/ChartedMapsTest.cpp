@@ -176,5 +176,64 @@ TEST (ChartedMaps, Rev1)
     EXPECT_EQ (map.padModes, (std::map<int, int> { { 1, 0 }, { 2, 1 }, { 4, 4 }, { 5, 3 }, { 6, 2 } }));
 }
 
+TEST (ChartedMaps, Inpulse500)
+{
+    const auto map = builtIn ("djcontrolinpulse500_tarnmap");
+    ASSERT_EQ (map.bindings.size(), 459u);
+    EXPECT_EQ (expectOneControlPerMessage (map), 63);
+
+    // The sheet's channel column counts from zero: status 91 is channel 2.
+    expectCases (map, {
+        { MidiKey::note, 2, 7, "deck.play", 1, false, true, Binding::absolute },
+        { MidiKey::note, 6, 6, "deck.cue", 2, true, true, Binding::absolute },
+        { MidiKey::note, 3, 4, "shift", 2, false, false, Binding::absolute },
+        { MidiKey::note, 2, 3, "deck.vinyl_mode", 1, false, true, Binding::absolute },
+        { MidiKey::cc, 2, 10, "deck.jog_scratch", 1, false, false, Binding::relative2c },
+        { MidiKey::cc, 6, 9, "deck.jog_bend", 2, true, false, Binding::relative2c },
+        { MidiKey::cc, 3, 8, "deck.tempo", 2, false, false, Binding::absolute },   // not the jog touch printed on it
+        { MidiKey::cc, 2, 32, "ch.fader", 1, false, false, Binding::absolute },    // LSB printed B1 00
+        { MidiKey::cc, 5, 0, "ch.fader", 1, true, false, Binding::absolute },      // +Shift MSB printed B4 20
+        { MidiKey::cc, 3, 37, "ch.trim", 2, false, false, Binding::absolute },
+        { MidiKey::cc, 1, 0, "xfader", 0, false, false, Binding::absolute },
+        { MidiKey::cc, 1, 36, "hp.level", 0, false, false, Binding::absolute },
+        { MidiKey::note, 5, 12, "ch.cue", 1, true, true, Binding::absolute },      // its MIDI OUT cell malformed
+        { MidiKey::note, 6, 13, "deck.load", 2, true, false, Binding::absolute },  // printed channel 4
+        { MidiKey::cc, 1, 1, "browse.turn", 0, false, false, Binding::relative2c },
+        { MidiKey::note, 4, 0, "browse.back", 0, true, false, Binding::absolute },
+        { MidiKey::note, 1, 20, "fx.on", 0, false, true, Binding::absolute },
+        { MidiKey::note, 3, 67, "unknown", 2, false, false, Binding::absolute },   // Mode 4A, printed with status 91
+        { MidiKey::note, 2, 21, "unknown", 1, true, true, Binding::absolute, 7 },  // Mode 7
+        { MidiKey::note, 7, 0, "deck.pad.1", 1, false, true, Binding::absolute, 1 },
+        { MidiKey::note, 8, 0x7F, "deck.pad.8", 2, true, true, Binding::absolute, 8 },
+        { MidiKey::note, 7, 0x18, "deck.pad.1", 1, true, true, Binding::absolute, 2 }, // a row split over two lines
+    });
+
+    // Left out as ambiguous: Guides and Assistant, both printed 90 01; the jog
+    // touch, printed on the tempo fader's MSB, which stays the fader's alone.
+    EXPECT_EQ (bound (map, MidiKey::note, 1, 1), nullptr);
+    EXPECT_EQ (map.index.at (ControllerMap::dispatchKey (MidiKey::cc, 2, 8)).size(), 1u);
+
+    const auto* pad = bound (map, MidiKey::note, 8, 0x40);
+    ASSERT_NE (pad, nullptr);
+    EXPECT_EQ (pad->ledOn, 127);
+    EXPECT_EQ (pad->ledOff, 0);
+    EXPECT_TRUE (map.padModes.empty()); // the sheet names no pad mode
+
+    const auto* deckMeter = output (map, 3, 64);
+    ASSERT_NE (deckMeter, nullptr);
+    EXPECT_EQ (deckMeter->action, "ch.vu");
+    EXPECT_EQ (deckMeter->deck, 2);
+    const auto* master = output (map, 1, 65);
+    ASSERT_NE (master, nullptr);
+    EXPECT_EQ (master->action, "master.vu_r");
+
+    const auto palettes = map.json["palettes"];
+    EXPECT_EQ ((int) palettes["pads"]["Blue"], 0x03);
+    EXPECT_EQ ((int) palettes["pads"]["White"], 0x7F);
+    EXPECT_EQ ((int) palettes["energy"]["Navy Blue Full bright fade"], 0x38); // printed 37 again
+    EXPECT_EQ ((int) palettes["energy"]["Deep Sky Blue Full bright"], 0x05);   // printed with status 09
+    EXPECT_EQ (palettes["energy"].getDynamicObject()->getProperties().size(), 97);
+}
+
 } // namespace
 } // namespace corandel

@@ -58,6 +58,8 @@ int transcribedControls (const juce::String& file)
         return 379;
     if (file == "ddj-rev1.tarnmap")
         return 738;
+    if (file == "djcontrol-inpulse-500.tarnmap")
+        return 459;
     return 0;
 }
 
