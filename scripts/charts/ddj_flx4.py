@@ -6,7 +6,7 @@ of what each charted control is and which action drives it.
 """
 import sys
 from pioneer_rows import read_rows
-from tarnmap import Control, bind_rows, fail_on, led_object, write_map
+from tarnmap import Control, fail_on, read_pioneer, write_map
 
 DECK = "1.DECK"; FX = "2.EFFECT"; MIX = "3.MIXER"; BRW = "4.BROWSE"; PAD = "5.PERFORMANCE PAD"
 
@@ -154,13 +154,7 @@ def main(chart, target):
                 problems.append("line %d: %s" % (r.line, p))
     rows = [r for r in rows if (r.kind, r.status, r.number) not in LEDS_WITHOUT_CONTROL]
     cs = controls()
-    by_key = bind_rows(cs, rows, lambda r: (r.kind, r.status, r.number), problems)
-    for c in cs:
-        for r in by_key.get(c.key, []):
-            if r.out and not c.output:
-                c.led = led_object(r.out[0], r.out[1])
-            if c.lsb >= 0 and r.lsb != c.lsb:
-                problems.append("LSB of %s: chart %d" % (c.label, r.lsb))
+    read_pioneer(cs, rows, problems)
     fail_on(problems)
     document = {
         "format": "tarnmap/1",

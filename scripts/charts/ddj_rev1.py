@@ -6,7 +6,7 @@ of what each charted control is and which action drives it.
 """
 import sys
 from pioneer_rows import expand, read_rows
-from tarnmap import Control, bind_rows, fail_on, led_object, write_map
+from tarnmap import Control, fail_on, read_pioneer, write_map
 
 BRW = "BROWSER"; DECK = "DECK"; MIX = "MIXER"; FX = "EFFECT"; PAD = "PAD"
 
@@ -138,13 +138,7 @@ def main(chart, target):
     rows = expand(read_rows(chart))
     problems = ["line %d: %s" % (r.line, p) for r in rows for p in r.problems]
     cs = controls()
-    by_key = bind_rows(cs, rows, lambda r: (r.kind, r.status, r.number), problems)
-    for c in cs:
-        for r in by_key.get(c.key, []):
-            if r.out and not c.output:
-                c.led = led_object(r.out[0], r.out[1])
-            if c.lsb >= 0 and r.lsb != c.lsb:
-                problems.append("LSB of %s: chart %d" % (c.label, r.lsb))
+    read_pioneer(cs, rows, problems)
     fail_on(problems)
     document = {
         "format": "tarnmap/1",

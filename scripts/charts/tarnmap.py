@@ -81,6 +81,18 @@ def bind_rows(controls, rows, row_key, problems):
     return by_key
 
 
+def read_pioneer(cs, rows, problems):
+    """Binds a Pioneer chart's rows to the controls: pages, LEDs from the
+    MIDI-OUT column, and the LSB of every 14-bit control checked."""
+    by_key = bind_rows(cs, rows, lambda r: (r.kind, r.status, r.number), problems)
+    for c in cs:
+        for r in by_key.get(c.key, []):
+            if r.out and not c.output:
+                c.led = led_object(r.out[0], r.out[1])
+            if c.lsb >= 0 and r.lsb != c.lsb:
+                problems.append("LSB of %s: chart %d" % (c.label, r.lsb))
+
+
 def write_map(path, document, controls):
     document["controls"] = [c.json() for c in controls]
     text = json.dumps(document, indent=2, ensure_ascii=False) + "\n"

@@ -1,6 +1,5 @@
 #include "control/ControllerMap.h"
-
-#include <BinaryData.h>
+#include "control/BuiltInMaps.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +13,6 @@ namespace
 // A few controls of each transcribed map, picked from different sections of
 // the maker's chart, so that a broken transcription shows.
 
-ControllerMap builtIn (const char* resource)
-{
-    int size = 0;
-    const char* data = BinaryData::getNamedResource (resource, size);
-    ControllerMap map;
-    juce::String error;
-    EXPECT_TRUE (data != nullptr && ControllerMap::parseText (juce::String::fromUTF8 (data, size), map, error)) << resource << error;
-    return map;
-}
-
 struct Case
 {
     int type, channel, number; // as the control sends it (a 14-bit control by either half)
@@ -35,11 +24,12 @@ struct Case
     int mode = 0;
 };
 
+using builtin::builtIn;
+
+// The binding a message reaches; a 14-bit key is looked up by either half.
 const Binding* bound (const ControllerMap& map, int type, int channel, int number)
 {
-    const auto key = ControllerMap::dispatchKey (type == MidiKey::cc14 ? MidiKey::cc : type, channel, number);
-    auto found = map.index.find (key);
-    return found == map.index.end() || found->second.empty() ? nullptr : &map.bindings[(size_t) found->second.front()];
+    return builtin::bound (map, type == MidiKey::cc14 ? MidiKey::cc : type, channel, number);
 }
 
 void expectCases (const ControllerMap& map, std::initializer_list<Case> cases)
