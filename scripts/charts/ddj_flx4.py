@@ -10,6 +10,11 @@ from tarnmap import Control, fail_on, read_pioneer, write_map
 
 DECK = "1.DECK"; FX = "2.EFFECT"; MIX = "3.MIXER"; BRW = "4.BROWSE"; PAD = "5.PERFORMANCE PAD"
 
+# The unit, the sheet and its SHIFT button, for the map's head.
+CONTROLLER = {"vendor": "Pioneer DJ", "model": "DDJ-FLX4", "decks": 2, "port_names": ["DDJ-FLX4"]}
+SOURCE = {"title": "DDJ-FLX4 List of MIDI messages", "url": "", "version": "Ver 1.0 (DDJ-FLX4_MIDI_message_List_E1)", "note": "MIDI channels 1 and 2 are decks 1 and 2; 5 and 6 the effects; 7 browser and mixer; 8 to 11 the performance pads; 16 the illumination."}
+SHIFT = {"deck": 1, "midi": {"type": "note", "channel": 1, "number": 63, "status_hex": "90"}}
+
 # (note, fig, label, action, shifted note, shifted action or None for the same)
 DECK_NOTES = [
     (0x0B, "1-1", "PLAY/PAUSE", "deck.play", 0x0E, None),
@@ -156,22 +161,7 @@ def main(chart, target):
     cs = controls()
     read_pioneer(cs, rows, problems)
     fail_on(problems)
-    document = {
-        "format": "tarnmap/1",
-        "status": "spec",
-        "controller": {"vendor": "Pioneer DJ", "model": "DDJ-FLX4", "decks": 2, "port_names": ["DDJ-FLX4"]},
-        "sources": [{
-            "title": "DDJ-FLX4 List of MIDI messages",
-            "url": "",
-            "version": "Ver 1.0 (DDJ-FLX4_MIDI_message_List_E1)",
-            "note": "MIDI channels 1 and 2 are decks 1 and 2; 5 and 6 the effects; 7 browser and mixer; 8 to 11 the performance pads; 16 the illumination.",
-        }],
-        "shift": {"deck": 1, "midi": {"type": "note", "channel": 1, "number": 63, "status_hex": "90"}},
-        "init": [],
-        "notes": NOTES,
-    }
-    write_map(target, document, cs)
-    print("%d controls, %d output only, %d with an LED" % (len(cs), sum(c.output for c in cs), sum(bool(c.led) for c in cs)))
+    write_map(target, CONTROLLER, SOURCE, SHIFT, NOTES, cs)
 
 
 if __name__ == "__main__":

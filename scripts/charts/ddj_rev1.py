@@ -10,6 +10,11 @@ from tarnmap import Control, fail_on, read_pioneer, write_map
 
 BRW = "BROWSER"; DECK = "DECK"; MIX = "MIXER"; FX = "EFFECT"; PAD = "PAD"
 
+# The unit, the sheet and its SHIFT button, for the map's head.
+CONTROLLER = {"vendor": "Pioneer DJ", "model": "DDJ-REV1", "decks": 4, "port_names": ["DDJ-REV1"]}
+SOURCE = {"title": "DDJ-REV1 List of MIDI message", "url": "", "version": "E1 (DDJ-REV1_MIDI_Message_List_E1)", "note": "MIDI channels 1 to 4 are decks 1 to 4; 5 and 6 the FX units; 7 browser and mixer; 8 to 15 the performance pads (odd channels with SHIFT)."}
+SHIFT = {"deck": 0, "midi": {"type": "note", "channel": 7, "number": 63, "status_hex": "96"}}
+
 # (note, fig, label, action, shifted note)
 DECK_NOTES = [
     (0x0B, "D1", "PLAY/PAUSE", "deck.play", 0x47),
@@ -140,22 +145,7 @@ def main(chart, target):
     cs = controls()
     read_pioneer(cs, rows, problems)
     fail_on(problems)
-    document = {
-        "format": "tarnmap/1",
-        "status": "spec",
-        "controller": {"vendor": "Pioneer DJ", "model": "DDJ-REV1", "decks": 4, "port_names": ["DDJ-REV1"]},
-        "sources": [{
-            "title": "DDJ-REV1 List of MIDI message",
-            "url": "",
-            "version": "E1 (DDJ-REV1_MIDI_Message_List_E1)",
-            "note": "MIDI channels 1 to 4 are decks 1 to 4; 5 and 6 the FX units; 7 browser and mixer; 8 to 15 the performance pads (odd channels with SHIFT).",
-        }],
-        "shift": {"deck": 0, "midi": {"type": "note", "channel": 7, "number": 63, "status_hex": "96"}},
-        "init": [],
-        "notes": NOTES,
-    }
-    write_map(target, document, cs)
-    print("%d controls, %d output only, %d with an LED" % (len(cs), sum(c.output for c in cs), sum(bool(c.led) for c in cs)))
+    write_map(target, CONTROLLER, SOURCE, SHIFT, NOTES, cs)
 
 
 if __name__ == "__main__":

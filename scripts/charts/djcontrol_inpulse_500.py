@@ -11,6 +11,11 @@ from tarnmap import Control, bind_rows, fail_on, led_object, write_map
 
 DECK = "DECK"; PADS = "PADS DECK"; MIX = "MIXER"; BRW = "BROWSER"
 
+# The unit, the sheet and its SHIFT button, for the map's head.
+CONTROLLER = {"vendor": "Hercules", "model": "DJControl Inpulse 500", "decks": 2, "port_names": ["DJControl Inpulse 500"]}
+SOURCE = {"title": "DJControl Inpulse 500 MIDI COMMANDS", "url": "", "version": "DJControlInpulse500_MIDI_Commands (2022, no version printed)", "note": "Status bytes 91/92 decks 1 and 2 (94/95 with SHIFT), 90 mixer and browser (93 with SHIFT), 96/97 the pads; the printed channel column counts from zero."}
+SHIFT = {"deck": 1, "midi": {"type": "note", "channel": 2, "number": 4, "status_hex": "91"}}
+
 # Deck notes on 91/92, SHIFT on 94/95: (note, fig, label, action, shifted action)
 DECK_NOTES = [
     (0x07, "1", "Play", "deck.play", "deck.play"),
@@ -231,26 +236,9 @@ def main(chart, target):
     if any(palettes["pads"].get(name) != v for name, v in pad_palette(entries, "96").items()):
         problems.append("the two decks' pad colour tables differ")
     fail_on(problems)
-    document = {
-        "format": "tarnmap/1",
-        "status": "spec",
-        "controller": {"vendor": "Hercules", "model": "DJControl Inpulse 500", "decks": 2,
-                       "port_names": ["DJControl Inpulse 500"]},
-        "sources": [{
-            "title": "DJControl Inpulse 500 MIDI COMMANDS",
-            "url": "",
-            "version": "DJControlInpulse500_MIDI_Commands (2022, no version printed)",
-            "note": "Status bytes 91/92 decks 1 and 2 (94/95 with SHIFT), 90 mixer and browser (93 with SHIFT), 96/97 the pads; the printed channel column counts from zero.",
-        }],
-        "shift": {"deck": 1, "midi": {"type": "note", "channel": 2, "number": 4, "status_hex": "91"}},
-        "palettes": palettes,
-        "init": [],
-        "notes": NOTES,
-    }
-    write_map(target, document, cs)
+    write_map(target, CONTROLLER, SOURCE, SHIFT, NOTES, cs, palettes=palettes)
     for n in notes:
         print(n)
-    print("%d controls, %d output only, %d with an LED" % (len(cs), sum(c.output for c in cs), sum(bool(c.led) for c in cs)))
 
 
 if __name__ == "__main__":

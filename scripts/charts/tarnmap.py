@@ -93,11 +93,18 @@ def read_pioneer(cs, rows, problems):
                 problems.append("LSB of %s: chart %d" % (c.label, r.lsb))
 
 
-def write_map(path, document, controls):
-    document["controls"] = [c.json() for c in controls]
+def write_map(path, controller, source, shift, notes, controls, palettes=None):
+    """Writes a "spec" map in the built-in maps' key order and says its size."""
+    document = {"format": "tarnmap/1", "status": "spec", "controller": controller,
+                "sources": [source], "shift": shift}
+    if palettes is not None:
+        document["palettes"] = palettes
+    document.update({"init": [], "notes": notes, "controls": [c.json() for c in controls]})
     text = json.dumps(document, indent=2, ensure_ascii=False) + "\n"
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)
+    print("%d controls, %d output only, %d with an LED"
+          % (len(controls), sum(c.output for c in controls), sum(bool(c.led) for c in controls)))
 
 
 def fail_on(problems):
