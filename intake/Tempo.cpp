@@ -324,6 +324,44 @@ double refineTempo (const std::vector<float>& a, double perMinute, double bpm0)
     return detail::roundHalfAway (100.0 * fine.bpm) / 100.0;
 }
 
+// Where in the beat the downbeat lies, as a fraction of a beat. The onsets
+// are folded over a bar of four beats: the downbeat is the place with a kick
+// on it and the backbeats (snares, claps: all onsets) one and three beats
+// later. So a syncopated kick off the beat, which a fold over one beat would
+// take, cannot pull the grid there.
+double downbeatPhase (const std::vector<float>& all, const std::vector<float>& kicks, double framesPerBeat)
+{
+    constexpr int perBeat = 48, bins = 4 * perBeat;
+    const auto normalised = [&] (const std::vector<float>& curve)
+    {
+        auto hist = phaseHistogram (curve, 4.0 * framesPerBeat, bins);
+        const double sum = std::accumulate (hist.begin(), hist.end(), 0.0);
+        for (auto& h : hist)
+            h = sum > 0 ? h / sum : 0.0;
+        return hist;
+    };
+    const auto histAll = normalised (all);
+    const auto histKicks = normalised (kicks);
+    const auto near = [&] (const std::vector<double>& hist, int bin)
+    {
+        return hist[(std::size_t) ((bin - 1 + bins) % bins)] + hist[(std::size_t) (bin % bins)]
+             + hist[(std::size_t) ((bin + 1) % bins)];
+    };
+
+    int best = 0;
+    double bestScore = -1;
+    for (int x = 0; x < bins; ++x)
+    {
+        const double score = near (histKicks, x) + near (histAll, x + perBeat) + near (histAll, x + 3 * perBeat);
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = x;
+        }
+    }
+    return (best % perBeat + 0.5) / perBeat;
+}
+
 double findFirstBeat (const std::vector<float>& a, const std::vector<float>& b,
                       double perMinute, double bpm, double rate)
 {
@@ -332,13 +370,22 @@ double findFirstBeat (const std::vector<float>& a, const std::vector<float>& b,
     const double sumB = std::accumulate (b.begin(), b.end(), 0.0);
     const auto& curve = sumB > 0.02 * sumA ? b : a;
 
+    // The strongest place of the one-beat fold within an eighth of a beat of
+    // the downbeat, then its centre of mass.
     const auto hist = phaseHistogram (curve, framesPerBeat, kBeatBins);
-    const int peak = (int) (std::max_element (hist.begin(), hist.end()) - hist.begin());
+    const int centre = (int) (downbeatPhase (a, curve, framesPerBeat) * kBeatBins);
+    int peak = centre;
+    for (int j = -kBeatBins / 8; j <= kBeatBins / 8; ++j)
+    {
+        const int bin = (centre + j + kBeatBins) % kBeatBins;
+        if (hist[(std::size_t) bin] > hist[(std::size_t) ((peak + kBeatBins) % kBeatBins)])
+            peak = centre + j;
+    }
 
     double total = 0, moment = 0;
     for (int j = -3; j <= 3; ++j)
     {
-        const double h = hist[(std::size_t) ((peak + j + kBeatBins) % kBeatBins)];
+        const double h = hist[(std::size_t) ((peak + j + 2 * kBeatBins) % kBeatBins)];
         total += h;
         moment += h * (peak + j + 0.5);
     }
