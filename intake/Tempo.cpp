@@ -262,21 +262,26 @@ double at (const std::vector<double>& acf, double lag)
     return (1.0 - q) * acf[i] + q * acf[i + 1];
 }
 
-// Syncopated patterns (3-3-2 figures, breakbeats, two-step) can make the
-// autocorrelation prefer a lag at a simple ratio to the beat. The beat a
-// musician counts repeats at the half bar and the bar as well, so each level
-// is judged by the periodicity at one, two and four of its beats, with the
-// same preference for tempi near 120.
-double metricalLevel (const std::vector<float>& a, double fps, double bpm0)
+// Syncopated patterns (3-3-2 figures, dotted hats, breakbeats, two-step)
+// can make the autocorrelation prefer a lag at a simple ratio to the beat.
+// The beat a musician counts repeats at the half bar and the bar as well, so
+// a level is judged by the periodicity at one, two and four of its beats,
+// in all onsets and in the kicks alone (a kick on the one repeats only with
+// the bar), with the same preference for tempi near 120.
+double metricalLevel (const std::vector<float>& a, const std::vector<float>& b, double fps, double bpm0)
 {
-    constexpr double kRatios[] = { 1.0, 3.0 / 4, 4.0 / 3, 2.0 / 3, 3.0 / 2, 4.0 / 5, 5.0 / 4, 4.0 / 7, 7.0 / 4, 0.5, 2.0 };
     const double perMinute = 60.0 * fps;
     const double slowest = std::ceil (perMinute / 60.0);
     const double fastest = std::floor (perMinute / 200.0);
 
     const auto span = (std::size_t) std::min<double> (std::trunc (240.0 * fps), (double) a.size());
-    const auto acf = longAutocorrelation (a, span, (int) (4 * slowest) + 2);
+    const int lags = (int) (4 * slowest) + 2;
+    const auto acfA = longAutocorrelation (a, span, lags);
+    const auto acfB = longAutocorrelation (b, span, lags);
+    const double energyA = acfA[0] > 0 ? acfA[0] : 1.0;
+    const double energyB = acfB[0] > 0 ? acfB[0] : 1.0;
 
+    constexpr double kRatios[] = { 1.0, 3.0 / 4, 4.0 / 3, 2.0 / 3, 3.0 / 2, 4.0 / 5, 5.0 / 4, 4.0 / 7, 7.0 / 4, 0.5, 2.0 };
     double best = bpm0, bestScore = -1;
     for (double ratio : kRatios)
     {
@@ -284,8 +289,11 @@ double metricalLevel (const std::vector<float>& a, double fps, double bpm0)
         const double lag = perMinute / t;
         if (lag < fastest || lag > slowest)
             continue;
+        double periodicity = 0;
+        for (double beats : { 1.0, 2.0, 4.0 })
+            periodicity += at (acfA, beats * lag) / energyA + at (acfB, beats * lag) / energyB;
         const double u = std::log2 (t / 120.0) / 0.9;
-        const double score = std::exp (-u * u / 2.0) * (at (acf, lag) + at (acf, 2 * lag) + at (acf, 4 * lag));
+        const double score = std::exp (-u * u / 2.0) * periodicity;
         if (score > bestScore)
         {
             bestScore = score;
@@ -419,7 +427,7 @@ void tempo (const std::vector<float>& mono, double rate, double& bpm, double& fi
     if (! (bpm0 > 0) || ! std::isfinite (bpm0))
         return;
 
-    const double found = refineTempo (a, perMinute, metricalLevel (a, fps, bpm0));
+    const double found = refineTempo (a, perMinute, metricalLevel (a, b, fps, bpm0));
     if (! (found > 1) || ! std::isfinite (found))
         return;
 
