@@ -212,7 +212,7 @@ PassResult pass (Envelope& env, Grid start, bool firstPass)
     }
     const double on = score (env.kick, e, ac, per);
     const double off = score (env.kick, e, ac + 30.0 / b, per);
-    const bool kicksOnBeat = on > 1.3 * off;
+    const bool kicksOnBeat = on > 3.0 * off;
 
     const auto& curve = kicksOnBeat ? weightedOnsets (env) : env.onset;
     const double s0 = score (curve, e, d, per);

@@ -262,21 +262,26 @@ double at (const std::vector<double>& acf, double lag)
     return (1.0 - q) * acf[i] + q * acf[i + 1];
 }
 
-// Syncopated patterns (3-3-2 figures, breakbeats, two-step) can make the
-// autocorrelation prefer a lag at a simple ratio to the beat. The beat a
-// musician counts repeats at the half bar and the bar as well, so each level
-// is judged by the periodicity at one, two and four of its beats, with the
-// same preference for tempi near 120.
-double metricalLevel (const std::vector<float>& a, double fps, double bpm0)
+// Syncopated patterns (3-3-2 figures, dotted hats, breakbeats, two-step)
+// can make the autocorrelation prefer a lag at a simple ratio to the beat.
+// The beat a musician counts repeats at the half bar and the bar as well, so
+// a level is judged by the periodicity at one, two and four of its beats,
+// in all onsets and in the kicks alone (a kick on the one repeats only with
+// the bar), with the same preference for tempi near 120.
+double metricalLevel (const std::vector<float>& a, const std::vector<float>& b, double fps, double bpm0)
 {
-    constexpr double kRatios[] = { 1.0, 3.0 / 4, 4.0 / 3, 2.0 / 3, 3.0 / 2, 4.0 / 5, 5.0 / 4, 4.0 / 7, 7.0 / 4, 0.5, 2.0 };
     const double perMinute = 60.0 * fps;
     const double slowest = std::ceil (perMinute / 60.0);
     const double fastest = std::floor (perMinute / 200.0);
 
     const auto span = (std::size_t) std::min<double> (std::trunc (240.0 * fps), (double) a.size());
-    const auto acf = longAutocorrelation (a, span, (int) (4 * slowest) + 2);
+    const int lags = (int) (4 * slowest) + 2;
+    const auto acfA = longAutocorrelation (a, span, lags);
+    const auto acfB = longAutocorrelation (b, span, lags);
+    const double energyA = acfA[0] > 0 ? acfA[0] : 1.0;
+    const double energyB = acfB[0] > 0 ? acfB[0] : 1.0;
 
+    constexpr double kRatios[] = { 1.0, 3.0 / 4, 4.0 / 3, 2.0 / 3, 3.0 / 2, 4.0 / 5, 5.0 / 4, 4.0 / 7, 7.0 / 4, 0.5, 2.0 };
     double best = bpm0, bestScore = -1;
     for (double ratio : kRatios)
     {
@@ -284,8 +289,11 @@ double metricalLevel (const std::vector<float>& a, double fps, double bpm0)
         const double lag = perMinute / t;
         if (lag < fastest || lag > slowest)
             continue;
+        double periodicity = 0;
+        for (double beats : { 1.0, 2.0, 4.0 })
+            periodicity += at (acfA, beats * lag) / energyA + at (acfB, beats * lag) / energyB;
         const double u = std::log2 (t / 120.0) / 0.9;
-        const double score = std::exp (-u * u / 2.0) * (at (acf, lag) + at (acf, 2 * lag) + at (acf, 4 * lag));
+        const double score = std::exp (-u * u / 2.0) * periodicity;
         if (score > bestScore)
         {
             bestScore = score;
@@ -324,6 +332,44 @@ double refineTempo (const std::vector<float>& a, double perMinute, double bpm0)
     return detail::roundHalfAway (100.0 * fine.bpm) / 100.0;
 }
 
+// Where in the beat the downbeat lies, as a fraction of a beat. The onsets
+// are folded over a bar of four beats: the downbeat is the place with a kick
+// on it and the backbeats (snares, claps: all onsets) one and three beats
+// later. So a syncopated kick off the beat, which a fold over one beat would
+// take, cannot pull the grid there.
+double downbeatPhase (const std::vector<float>& all, const std::vector<float>& kicks, double framesPerBeat)
+{
+    constexpr int perBeat = 48, bins = 4 * perBeat;
+    const auto normalised = [&] (const std::vector<float>& curve)
+    {
+        auto hist = phaseHistogram (curve, 4.0 * framesPerBeat, bins);
+        const double sum = std::accumulate (hist.begin(), hist.end(), 0.0);
+        for (auto& h : hist)
+            h = sum > 0 ? h / sum : 0.0;
+        return hist;
+    };
+    const auto histAll = normalised (all);
+    const auto histKicks = normalised (kicks);
+    const auto near = [&] (const std::vector<double>& hist, int bin)
+    {
+        return hist[(std::size_t) ((bin - 1 + bins) % bins)] + hist[(std::size_t) (bin % bins)]
+             + hist[(std::size_t) ((bin + 1) % bins)];
+    };
+
+    int best = 0;
+    double bestScore = -1;
+    for (int x = 0; x < bins; ++x)
+    {
+        const double score = near (histKicks, x) + near (histAll, x + perBeat) + near (histAll, x + 3 * perBeat);
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = x;
+        }
+    }
+    return (best % perBeat + 0.5) / perBeat;
+}
+
 double findFirstBeat (const std::vector<float>& a, const std::vector<float>& b,
                       double perMinute, double bpm, double rate)
 {
@@ -332,13 +378,22 @@ double findFirstBeat (const std::vector<float>& a, const std::vector<float>& b,
     const double sumB = std::accumulate (b.begin(), b.end(), 0.0);
     const auto& curve = sumB > 0.02 * sumA ? b : a;
 
+    // The strongest place of the one-beat fold within an eighth of a beat of
+    // the downbeat, then its centre of mass.
     const auto hist = phaseHistogram (curve, framesPerBeat, kBeatBins);
-    const int peak = (int) (std::max_element (hist.begin(), hist.end()) - hist.begin());
+    const int centre = (int) (downbeatPhase (a, curve, framesPerBeat) * kBeatBins);
+    int peak = centre;
+    for (int j = -kBeatBins / 8; j <= kBeatBins / 8; ++j)
+    {
+        const int bin = (centre + j + kBeatBins) % kBeatBins;
+        if (hist[(std::size_t) bin] > hist[(std::size_t) ((peak + kBeatBins) % kBeatBins)])
+            peak = centre + j;
+    }
 
     double total = 0, moment = 0;
     for (int j = -3; j <= 3; ++j)
     {
-        const double h = hist[(std::size_t) ((peak + j + kBeatBins) % kBeatBins)];
+        const double h = hist[(std::size_t) ((peak + j + 2 * kBeatBins) % kBeatBins)];
         total += h;
         moment += h * (peak + j + 0.5);
     }
@@ -372,7 +427,7 @@ void tempo (const std::vector<float>& mono, double rate, double& bpm, double& fi
     if (! (bpm0 > 0) || ! std::isfinite (bpm0))
         return;
 
-    const double found = refineTempo (a, perMinute, metricalLevel (a, fps, bpm0));
+    const double found = refineTempo (a, perMinute, metricalLevel (a, b, fps, bpm0));
     if (! (found > 1) || ! std::isfinite (found))
         return;
 

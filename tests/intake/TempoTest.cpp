@@ -127,18 +127,19 @@ namespace
 
 // A bar of sixteenths: a kick on every step marked 'k', a rim shot on every
 // step marked 'r' (both may fall together), looped for `seconds`.
-juce::AudioBuffer<float> pattern (double bpm, const char* kicks, const char* rims, double seconds, double sr = 44100)
+juce::AudioBuffer<float> pattern (double bpm, const char* kicks, const char* rims, double seconds,
+                                  double start = 0, double sr = 44100)
 {
     juce::AudioBuffer<float> audio (2, (int) (seconds * sr));
     audio.clear();
     juce::Random noise (99);
     const double step = 15.0 / bpm;
-    for (int i = 0; i * step < seconds; ++i)
+    for (int i = 0; start + i * step < seconds; ++i)
     {
         if (kicks[i % 16] == 'k')
-            test::addKick (audio, sr, i * step, 0.7f, noise);
+            test::addKick (audio, sr, start + i * step, 0.7f, noise);
         if (rims[i % 16] == 'r')
-            test::addHat (audio, sr, i * step, 0.5f, noise);
+            test::addHat (audio, sr, start + i * step, 0.5f, noise);
     }
     return audio;
 }
@@ -159,11 +160,30 @@ TEST (Tempo, SyncopatedFiguresKeepTheBeat)
         { "3-3-2 over a four-to-the-floor kick", 97, "k...k...k...k...", "r..r..r.r..r..r." },
         { "3-3-2 at 110", 110, "k...k...k...k...", "r..r..r.r..r..r." },
         { "a breakbeat", 140, "k.k.......kk....", "r.r.r.rrr.r.r.rr" },
+        { "dotted-eighth hats over a kick on one", 120, "k...............", "r..r..r..r..r..r" },
     };
     for (const auto& c : cases)
     {
         const auto g = tempoOf (pattern (c.bpm, c.kicks, c.rims, 30.0), 44100);
         EXPECT_NEAR (g.bpm, c.bpm, 0.04 * c.bpm) << c.name;
+    }
+}
+
+// The grid starts on the downbeat's kick, not on the kicks that fall off
+// the beat, also after the snap onto the kicks.
+TEST (Tempo, FirstBeatOnTheDownbeatOfSyncopatedKicks)
+{
+    const Syncopation cases[] = {
+        { "a breakbeat", 140, "k.k.......kk....", "....r..r.r..r..r" },
+        { "electro kicks", 125, "k.....k...k.....", "....r.......r..." },
+    };
+    for (const auto& c : cases)
+    {
+        const double start = 0.137;
+        const auto audio = pattern (c.bpm, c.kicks, c.rims, 30.0, start);
+        const auto a = analysis::analyse (audio, 44100, nullptr);
+        ASSERT_NEAR (a.bpm, c.bpm, 0.04 * c.bpm) << c.name;
+        EXPECT_LT (test::phaseError (a.firstBeat, start, 60.0 / a.bpm), 0.02) << c.name << " " << a.firstBeat;
     }
 }
 
