@@ -64,9 +64,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE (MixerView)
 };
 
-// One refresh of a meter: fast fall, a held peak that decays after 25 refreshes.
-void meterStep (Meter& m, float peak);
-
 // What a channel's FX knob reads and how opaque it is drawn.
 juce::String fxLabel (bool fxOn, bool enabled, int fxType);
 float fxAlpha (bool enabled);

@@ -1,9 +1,9 @@
 #include "look/Fonts.h"
 #include "look/Legible.h"
 #include "look/Palette.h"
+#include "look/SignFont.h"
 #include "look/Well.h"
 #include "ui/MixerView.h"
-#include "ui/SignFont.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,17 +11,9 @@ bool isRotary (int type) { return type == (int) MixerType::rotary; }
 bool isTubo (int type) { return std::clamp (type, 0, 2) == (int) MixerType::tubo; }
 
 // The user's hand wins: a slider under a pressed mouse keeps its place.
-bool heldByMouse (const juce::Component& c)
-{
-    for (auto& source : juce::Desktop::getInstance().getMouseSources())
-        if (source.isDragging() && source.getComponentUnderMouse() == &c)
-            return true;
-    return false;
-}
-
 void follow (juce::Slider& s, float value)
 {
-    if (! heldByMouse (s))
+    if (! s.isMouseButtonDown())
         s.setValue (value, juce::dontSendNotification);
 }
 
@@ -31,21 +23,6 @@ void setText (juce::Button& b, const juce::String& text)
         b.setButtonText (text);
 }
 } // namespace
-
-void meterStep (Meter& m, float peak)
-{
-    m.level = std::max (m.level * 0.82f, peak);
-    if (peak >= m.peak)
-    {
-        m.peak = peak;
-        m.hold = 25;
-    }
-    else if (m.hold-- <= 0)
-    {
-        m.peak *= 0.93f;
-    }
-    m.repaint();
-}
 
 juce::String fxLabel (bool fxOn, bool enabled, int fxType)
 {
@@ -108,8 +85,8 @@ void MixerView::refresh()
     phones.show (p.phones.load());
     for (int i = 0; i < 4; ++i)
         fxButtons[(size_t) i].setToggleState (p.fxType.load() == i, juce::dontSendNotification);
-    meterStep (meterL, p.masterPeak[0].load());
-    meterStep (meterR, p.masterPeak[1].load());
+    meterL.feed (p.masterPeak[0].load());
+    meterR.feed (p.masterPeak[1].load());
     repaint (limitArea.getIntersection (getLocalBounds()));
 }
 
@@ -140,7 +117,7 @@ void MixerView::refreshChannel (int c)
     ch.level.show (level);
     ch.cue.setToggleState (f.cue.load(), juce::dontSendNotification);
     ch.autoGain.setToggleState (f.autoGain.load(), juce::dontSendNotification);
-    meterStep (ch.meter, p.peak[c].load());
+    ch.meter.feed (p.peak[c].load());
 
     const int side = f.side.load();
     setText (ch.side, side < 0 ? "A" : (side == 0 ? "THRU" : "B"));
