@@ -53,13 +53,33 @@ public:
     Knob drive;
     int lastType = -1;
 
+    static constexpr int kValveGlowReach = 12;   // how far the valve's glow reaches past tubeArea
+
 private:
     void buildChannel (int c);
     void buildGlobals();
     void refreshChannel (int c);
+    void refreshPlates();
     bool isTuboShown() const;
+    void paintGround (juce::Graphics&);
     void paintValve (juce::Graphics&);
     void paintLimit (juce::Graphics&);
+
+    // The ground, wells and plates change only with the layout, the skin or
+    // a deck starting or stopping, so the meters' 30 repaints a second blit
+    // them from here instead of filling the panel-sized shapes again.
+    struct Ground
+    {
+        juce::Image image;
+        float scale = 0;
+        int skin = -1, generation = -1;
+        std::vector<juce::Rectangle<int>> shapes;
+        std::array<bool, 4> heard {};
+    };
+    Ground ground;
+    std::array<bool, 4> heard {};   // the decks' audible flags the plates last showed
+
+    std::vector<juce::Rectangle<int>> groundShapes() const;
 
     JUCE_DECLARE_NON_COPYABLE (MixerView)
 };

@@ -37,7 +37,62 @@ juce::Colour withFraction (juce::Colour c, float a)
 }
 } // namespace
 
+std::vector<juce::Rectangle<int>> MixerView::groundShapes() const
+{
+    std::vector<juce::Rectangle<int>> shapes { getLocalBounds() };
+    for (int c = 0; c < count; ++c)
+    {
+        const auto& ch = *channels[(size_t) c];
+        shapes.push_back (unionOfVisible ({ &ch.trim, &ch.hi, &ch.mid, &ch.low, &ch.filter, &ch.fx, &ch.cue,
+                                            &ch.autoGain, &ch.side, &ch.fader, &ch.level, &ch.meter },
+                                          heads[(size_t) c])
+                              .reduced (2, 0));
+        shapes.push_back (heads[(size_t) c]);
+    }
+    auto centre = unionOfVisible ({ &typeButton, &fxButtons[0], &fxButtons[3], &drive, &master, &cueMix, &phones,
+                                    &meterL, &meterR });
+    shapes.push_back (joined (joined (centre, limitArea), tubeArea));
+    shapes.push_back (unionOfVisible ({ &curve, &xfader, &split }));
+    return shapes;
+}
+
 void MixerView::paint (juce::Graphics& g)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    auto shapes = groundShapes();
+    const bool stale = ground.image.isNull() || ground.scale != scale || ground.skin != look::skinIndex()
+                       || ground.generation != look::skinGeneration() || ground.shapes != shapes
+                       || ground.heard != heard;
+    if (stale && getWidth() > 0 && getHeight() > 0)
+    {
+        ground.image = juce::Image (juce::Image::ARGB, std::max (1, juce::roundToInt ((float) getWidth() * scale)),
+                                    std::max (1, juce::roundToInt ((float) getHeight() * scale)), true);
+        juce::Graphics ig (ground.image);
+        ig.addTransform (juce::AffineTransform::scale (scale));
+        paintGround (ig);
+        ground.scale = scale;
+        ground.skin = look::skinIndex();
+        ground.generation = look::skinGeneration();
+        ground.shapes = std::move (shapes);
+        ground.heard = heard;
+    }
+    if (! ground.image.isNull())
+        g.drawImageTransformed (ground.image, juce::AffineTransform::scale (1.0f / ground.scale));
+
+    // Shapes are filled against the clip's bounding box, which on a meter
+    // refresh spans the panel: clip each to its own corner first.
+    if (isTuboShown())
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (tubeArea.expanded (kValveGlowReach));
+        paintValve (g);
+    }
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (limitArea);
+    paintLimit (g);
+}
+
+void MixerView::paintGround (juce::Graphics& g)
 {
     const auto& pal = look::pal();
     const auto bounds = getLocalBounds().toFloat();
@@ -46,20 +101,12 @@ void MixerView::paint (juce::Graphics& g)
     g.setColour (pal.rule);
     g.drawRoundedRectangle (bounds.reduced (0.5f), 4.0f, 1.0f);
 
-    for (int c = 0; c < count; ++c)
-    {
-        const auto& ch = *channels[(size_t) c];
-        const auto strip = unionOfVisible ({ &ch.trim, &ch.hi, &ch.mid, &ch.low, &ch.filter, &ch.fx, &ch.cue,
-                                             &ch.autoGain, &ch.side, &ch.fader, &ch.level, &ch.meter },
-                                           heads[(size_t) c]);
-        look::drawWell (g, strip.reduced (2, 0).toFloat(), look::deckColour (c));
-    }
-
-    auto centre = unionOfVisible ({ &typeButton, &fxButtons[0], &fxButtons[3], &drive, &master, &cueMix, &phones,
-                                    &meterL, &meterR });
-    centre = joined (joined (centre, limitArea), tubeArea);
-    look::drawWell (g, centre.toFloat(), pal.text);
-    look::drawWell (g, unionOfVisible ({ &curve, &xfader, &split }).toFloat(), pal.text);
+    const auto shapes = groundShapes();
+    size_t next = 1;
+    for (int c = 0; c < count; ++c, next += 2)
+        look::drawWell (g, shapes[next].toFloat(), look::deckColour (c));
+    look::drawWell (g, shapes[next].toFloat(), pal.text);
+    look::drawWell (g, shapes[next + 1].toFloat(), pal.text);
 
     for (int c = 0; c < count; ++c)
     {
@@ -67,17 +114,12 @@ void MixerView::paint (juce::Graphics& g)
         if (head.isEmpty())
             continue;
         const auto colour = look::deckColour (c);
-        const bool heard = engine.decks[(size_t) c].status.audible.load();
-        g.setColour (colour.withAlpha ((juce::uint8) (heard ? 0x38 : 0x14)));
+        g.setColour (colour.withAlpha ((juce::uint8) (heard[(size_t) c] ? 0x38 : 0x14)));
         g.fillRoundedRectangle (head.reduced (2, 0).toFloat(), 3.0f);
         g.setColour (colour.withAlpha ((juce::uint8) 0xff));
         g.setFont (look::signFont (11.0f));
         g.drawText (juce::String (c + 1), head, juce::Justification::centred, true);
     }
-
-    if (isTuboShown())
-        paintValve (g);
-    paintLimit (g);
 }
 
 bool MixerView::isTuboShown() const

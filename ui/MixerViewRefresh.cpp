@@ -69,13 +69,15 @@ void MixerView::refresh()
     drive.show (p.drive.load());
     if (isTubo (t))
     {
-        const auto valve = tubeArea.getIntersection (getLocalBounds());
+        // with the glow around the tube, so the halo never lags the filament
+        const auto valve = tubeArea.expanded (kValveGlowReach).getIntersection (getLocalBounds());
         if (! valve.isEmpty())
             repaint (valve);
     }
 
     for (int c = 0; c < count; ++c)
         refreshChannel (c);
+    refreshPlates();
 
     follow (xfader, p.xfader.load());
     setText (curve, p.sharp.load() ? "SHARP" : "SMOOTH");
@@ -88,6 +90,20 @@ void MixerView::refresh()
     meterL.feed (p.masterPeak[0].load());
     meterR.feed (p.masterPeak[1].load());
     repaint (limitArea.getIntersection (getLocalBounds()));
+}
+
+// A plate lights while its deck is heard; it is repainted only when that changes.
+void MixerView::refreshPlates()
+{
+    for (int c = 0; c < 4; ++c)
+    {
+        const bool now = engine.decks[(size_t) c].status.audible.load();
+        if (now == heard[(size_t) c])
+            continue;
+        heard[(size_t) c] = now;
+        if (c < count)
+            repaint (heads[(size_t) c].getIntersection (getLocalBounds()));
+    }
 }
 
 void MixerView::refreshChannel (int c)

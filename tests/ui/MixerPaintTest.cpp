@@ -93,6 +93,7 @@ TEST_F (MixerPaintTest, PlateBrightensWhileItsDeckIsHeard)
     const juce::Point<int> probe (head.getX() + 6, head.getCentreY());
     auto at = [&] (bool audible) {
         engine.decks[0].status.audible = audible;
+        view.refresh();
         return test::renderOffscreen (view).getPixelAt (probe.x, probe.y);
     };
     const auto quiet = at (false), heard = at (true);
