@@ -1,7 +1,6 @@
 #include "app/CorandelApplication.h"
 
 #include "app/MidiDeviceWatcher.h"
-#include "app/StandInMain.h"
 #include "app/Tools.h"
 #include "app/WindowSize.h"
 #include "control/Router.h"
@@ -10,6 +9,7 @@
 #include "library/Library.h"
 #include "look/LookAndFeel.h"
 #include "look/Palette.h"
+#include "window/MainComponent.h"
 
 #include <iostream>
 
@@ -77,7 +77,9 @@ void CorandelApplication::initialise (const juce::String& commandLine)
     if (tool.isNotEmpty())
     {
         int result = 1;
-        if (auto code = tools::runHeadless (tokens))
+        if (tool == "--snapshot")
+            result = snapshot (tokens, tokens.indexOf (tool));
+        else if (auto code = tools::runHeadless (tokens))
             result = *code;
         else
             std::cout << tool << " is not available in this build\n" << std::flush;
@@ -103,7 +105,9 @@ void CorandelApplication::startUp()
     deviceManager.addAudioCallback (engine.get());
     const auto folders = folderList (settings->getValue ("folders"));
 
-    mainComponent = new StandInMain (*engine, *library, *router, deviceManager, *settings);
+    mainComponent = new MainComponent (*engine, *library, *router, deviceManager, *settings);
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+        mainComponent->say ("NO AUDIO DEVICE IS OPEN: AUDIO picks a sound card");
     showWindow();
     library->setFolders (folders);
     router->rescan();

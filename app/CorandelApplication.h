@@ -12,7 +12,7 @@ namespace corandel
 class Engine;
 class Library;
 class Router;
-class StandInMain;
+class MainComponent;
 namespace look { class LookAndFeel; }
 
 // Owns every long-lived part of the program, builds them in a fixed order at
@@ -49,6 +49,8 @@ public:
 
 private:
     void startUp();
+    // The picture tool; 0 when every picture asked for was written, else 1.
+    int snapshot (const juce::StringArray& tokens, int flagIndex);
     void openAudioDevice();
     void showWindow();
 
@@ -58,7 +60,7 @@ private:
     std::unique_ptr<Engine> engine;
     std::unique_ptr<Library> library;
     std::unique_ptr<Router> router;
-    StandInMain* mainComponent = nullptr;
+    MainComponent* mainComponent = nullptr;
     std::unique_ptr<Window> window;
     std::unique_ptr<juce::Timer> midiDevicesChanged;
     std::unique_ptr<QuitOnSignal> quitOnSignal;

@@ -163,10 +163,7 @@ std::shared_ptr<Track> loadForSyncCheck (const juce::String& token, juce::AudioF
         return nullptr;
 
     Analysis cached;
-    TrackMemory memory;
-    double seconds = 0;
-    juce::String title, artist;
-    if (Library::readCache (file, cached, memory, seconds, title, artist, false) && cached.bpm > 1)
+    if (cachedGrid (file, cached))
     {
         track->analysis.bpm = cached.bpm;
         track->analysis.firstBeat = cached.firstBeat;
@@ -280,6 +277,14 @@ int syncCheck (const juce::StringArray& tokens)
 }
 
 } // namespace
+
+bool cachedGrid (const juce::File& file, Analysis& cached)
+{
+    TrackMemory memory;
+    double seconds = 0;
+    juce::String title, artist;
+    return Library::readCache (file, cached, memory, seconds, title, artist, false) && cached.bpm > 1;
+}
 
 juce::StringArray tokenise (const juce::String& commandLine)
 {

@@ -73,6 +73,9 @@ void Engine::audioDeviceIOCallbackWithContext (const float* const*, int, float* 
 
 void Engine::process (float* const* outputs, int numOutputs, int numSamples)
 {
+    // Flush-to-zero for the whole render: reverb and echo tails otherwise settle
+    // into subnormal numbers and stay there at a much higher cost per sample.
+    const juce::ScopedNoDenormals noDenormals;
     installPending();
     pickMaster();
     drainCommands();

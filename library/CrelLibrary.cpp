@@ -26,18 +26,18 @@ namespace
         else
             worker.reset();
     }
+}
 
-    juce::String refusalFor (const juce::String& path)
-    {
-        if (! juce::File::isAbsolutePath (path))
-            return "not a full folder path: " + path;
-        const juce::File folder (path);
-        if (folder.getFullPathName() == "/")
-            return "the whole disk (/) can't be a library folder; add your music folders instead";
-        if (isSystemFolder (folder))
-            return path + " is a system folder, not a library folder";
-        return {};
-    }
+juce::String Library::folderRefusal (const juce::String& path)
+{
+    if (! juce::File::isAbsolutePath (path))
+        return "not a full folder path: " + path;
+    const juce::File folder (path);
+    if (folder.getFullPathName() == "/")
+        return "the whole disk (/) can't be a library folder; add your music folders instead";
+    if (isSystemFolder (folder))
+        return path + " is a system folder, not a library folder";
+    return {};
 }
 
 juce::File Library::libraryFolder()
@@ -96,7 +96,7 @@ void Library::setFolders (const juce::StringArray& list)
     juce::StringArray accepted;
     for (const auto& path : list)
     {
-        const auto refusal = refusalFor (path);
+        const auto refusal = folderRefusal (path);
         if (refusal.isEmpty())
             accepted.add (path);
         else

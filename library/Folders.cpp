@@ -8,6 +8,7 @@ namespace
 {
     std::mutex overrideLock;
     juce::File overrideFolder;
+    juce::File overrideDrivesRoot;
 
     const char* const kSystemRoots[] = { "/proc", "/sys", "/dev" };
 
@@ -15,12 +16,16 @@ namespace
     {
         if (! parent.isDirectory() || parent.isSymbolicLink())
             return;
+        // In name order, so that "the first drive holding a file" is stable.
+        juce::Array<juce::File> found;
         for (const auto& entry : juce::RangedDirectoryIterator (parent, false, "*", juce::File::findDirectories))
         {
             const auto drive = entry.getFile();
             if (! drive.isSymbolicLink())
-                drives.add (drive);
+                found.add (drive);
         }
+        found.sort();
+        drives.addArray (found);
     }
 }
 
@@ -47,9 +52,25 @@ juce::File musicFolder()
     return juce::File::getSpecialLocation (juce::File::userMusicDirectory);
 }
 
+void setMountedDrivesRoot (const juce::File& root)
+{
+    const std::lock_guard<std::mutex> hold (overrideLock);
+    overrideDrivesRoot = root;
+}
+
 juce::Array<juce::File> mountedDrives()
 {
     juce::Array<juce::File> drives;
+    juce::File drivesRoot;
+    {
+        const std::lock_guard<std::mutex> hold (overrideLock);
+        drivesRoot = overrideDrivesRoot;
+    }
+    if (drivesRoot != juce::File())
+    {
+        addDrivesUnder (drivesRoot, drives);
+        return drives;
+    }
     const auto user = juce::SystemStats::getLogonName();
     if (user.isNotEmpty() && ! user.containsChar ('/') && user != "." && user != "..")
     {

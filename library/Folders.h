@@ -22,6 +22,10 @@ juce::File musicFolder();
 // /run/media/<user> and /mnt; symbolic links are skipped.
 juce::Array<juce::File> mountedDrives();
 
+// Makes mountedDrives list the folders directly under `root` instead, for
+// the rest of the process (tests); an empty File goes back to the real ones.
+void setMountedDrivesRoot (const juce::File& root);
+
 // Folders no library walk enters and no library folder may be: the whole
 // disk and the kernel's pseudo file systems.
 bool isSystemFolder (const juce::File& folder);

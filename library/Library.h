@@ -90,6 +90,9 @@ public:
     static juce::StringArray defaultFolders();
 
     void setFolders (const juce::StringArray& list);
+    // Why a path can't be a library folder (not a full path, the whole disk,
+    // a system folder); empty when it can.
+    static juce::String folderRefusal (const juce::String& path);
 
     // Tags, moods and crates.
     Tags tagsFor (const juce::File& file) const;

@@ -12,16 +12,64 @@ using ParamSpec = tarn::ParamSpec;
 constexpr int kParamCount = 52;
 using Params = std::array<float, kParamCount>;
 
-// The rows that the adapter and the mixer's knob mapping read or write.
+// The rows of the cloud reverb's parameter array, in table order. The engine
+// reads rows 0..39; rows 40..51 are carried along and read by nothing.
 enum Row : int
 {
-    kSize = 3,
-    kDecay = 4,
-    kLightOn = 13,
-    kLightAmount = 15,
-    kMix = 30,
-    kDryOn = 31
+    kSpaceType = 0,
+    kPreDelay,
+    kPreSync,
+    kSize,
+    kDecay,
+    kDiffusion,
+    kCold,
+    kGround,
+    kFreeze,
+    kWindOn,
+    kWindRate,
+    kWindDepth,
+    kDrift,
+    kLightOn,
+    kLightPitch,
+    kLightAmount,
+    kLightTone,
+    kRainOn,
+    kRainDensity,
+    kRainSize,
+    kRainPitch,
+    kRainSpread,
+    kStormOn,
+    kDrive,
+    kThunder,
+    kShapeOn,
+    kBloom,
+    kDuck,
+    kGateOn,
+    kGateLength,
+    kMix,
+    kDryOn,
+    kEarly,
+    kCloudLevel,
+    kRainLevel,
+    kThunderLevel,
+    kLowCut,
+    kHighCut,
+    kWidth,
+    kOutput,
+    kVaivenOn,
+    kVaivenPos,
+    kVaivenRoute,
+    kVaivenTide,
+    kVaivenTideRate,
+    kVaivenTideShape,
+    kVaivenCrossing,
+    kTempo,
+    kVaivenPad,
+    kVaivenPadX,
+    kVaivenPadY,
+    kMixLock
 };
+static_assert (kMixLock + 1 == kParamCount);
 
 // Row index of the table (built on the first call); an index outside the
 // table gives an empty row.

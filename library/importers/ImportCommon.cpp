@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 namespace corandel::importer
 {
@@ -22,10 +24,10 @@ namespace
         explicit XmlShape (const juce::String& text)
             : p (text.toRawUTF8()), end (p + text.getNumBytesAsUTF8()) {}
 
-        // False when the text must not reach the parser.
-        bool check (bool& tooDeep)
+        // False when the text must not reach the parser; `refusal` then names
+        // a reason of its own, or stays empty for text that is simply not XML.
+        bool check (juce::String& refusal)
         {
-            tooDeep = false;
             int depth = 0;
             while ((p = find (p, "<")) != nullptr)
             {
@@ -45,6 +47,11 @@ namespace
 
                 if (! skipTag())
                     return false;   // cut off inside a tag
+                if (attributeNames.size() > (size_t) detail::kMaxXmlAttributeNames)
+                {
+                    refusal = "the file uses too many different attribute names to be a collection";
+                    return false;
+                }
                 if (selfClosing)
                 {
                     sawRoot = sawRoot || depth == 0;
@@ -52,7 +59,7 @@ namespace
                 }
                 if (++depth > detail::kMaxXmlDepth)
                 {
-                    tooDeep = true;
+                    refusal = "the file nests its elements too deeply to be read";
                     return false;
                 }
             }
@@ -67,6 +74,10 @@ namespace
         bool selfClosing = false;
         bool sawRoot = false;
         bool unterminated = false;
+        // JUCE's parser keeps every distinct attribute name in a sorted
+        // array, so many names cost it quadratic time; real collections
+        // use a few dozen.
+        std::unordered_set<std::string_view> attributeNames;
 
         bool startsWith (const char* s) const
         {
@@ -102,11 +113,15 @@ namespace
             unterminated = unterminated || p == nullptr;
         }
 
-        // Moves past one start tag, honouring quoted attribute values.
+        // Moves past one start tag, honouring quoted attribute values and
+        // noting the attribute names (the word before each '=').
         bool skipTag()
         {
             char quote = 0;
             char last = 0;
+            const char* word = nullptr;      // start of the word being read
+            const char* wordEnd = nullptr;   // end of the last word read
+            const char* lastWord = nullptr;
             for (const char* q = p + 1; q < end; ++q)
             {
                 const char c = *q;
@@ -116,6 +131,22 @@ namespace
                         quote = 0;
                     continue;
                 }
+                const bool space = juce::CharacterFunctions::isWhitespace (c);
+                const bool wordChar = ! space && c != '=' && c != '"' && c != '\'' && c != '>' && c != '/';
+                if (wordChar && word == nullptr)
+                    word = q;
+                if (! wordChar && word != nullptr)
+                {
+                    lastWord = word;
+                    wordEnd = q;
+                    word = nullptr;
+                }
+                if (c == '=' && lastWord != nullptr)
+                {
+                    attributeNames.emplace (lastWord, (size_t) (wordEnd - lastWord));
+                    lastWord = nullptr;
+                }
+
                 if (c == '"' || c == '\'')
                     quote = c;
                 else if (c == '>')
@@ -124,7 +155,7 @@ namespace
                     p = q + 1;
                     return true;
                 }
-                if (! juce::CharacterFunctions::isWhitespace (c))
+                if (! space)
                     last = c;
             }
             return false;
@@ -132,20 +163,40 @@ namespace
     };
 }
 
+namespace
+{
+    // The path a location spells, before it is looked for: the scheme
+    // removed, the escapes decoded and the slash before a drive letter
+    // dropped. Empty for a location too long to be a path.
+    juce::String locationPath (const juce::String& location)
+    {
+        // JUCE's unescaping takes time quadratic in the text's length.
+        if (location.length() > detail::kMaxLocationChars)
+            return {};
+
+        auto rest = location;
+        if (rest.startsWithIgnoreCase ("file://localhost"))
+            rest = rest.substring (16);
+        else if (rest.startsWithIgnoreCase ("file://"))
+            rest = rest.substring (7);
+
+        rest = juce::URL::removeEscapeChars (rest);
+
+        if (rest.length() > 2 && rest[0] == '/' && rest[2] == ':')
+            rest = rest.substring (1);
+        return rest;
+    }
+
+    bool hasDriveLetter (const juce::String& path)
+    {
+        return path.length() > 2 && juce::CharacterFunctions::isLetter (path[0]) && path[1] == ':'
+            && (path[2] == '/' || path[2] == '\\');
+    }
+}
+
 juce::File fromFileUrl (const juce::String& location)
 {
-    auto rest = location;
-    if (rest.startsWithIgnoreCase ("file://localhost"))
-        rest = rest.substring (16);
-    else if (rest.startsWithIgnoreCase ("file://"))
-        rest = rest.substring (7);
-
-    rest = juce::URL::removeEscapeChars (rest);
-
-    if (rest.length() > 2 && rest[0] == '/' && rest[2] == ':')
-        rest = rest.substring (1);
-
-    return detail::fileFromPath (rest);
+    return detail::fileFromPath (locationPath (location));
 }
 
 int tagColourFromRgb (juce::uint32 rgb)
@@ -205,6 +256,52 @@ juce::File fileFromPath (const juce::String& path)
     return juce::File (path);
 }
 
+juce::File fileOnDrives (const juce::String& tail, const juce::Array<juce::File>& drives,
+                         const juce::String& preferred)
+{
+    const auto onDrive = [&] (const juce::File& drive)
+    {
+        const auto file = fileFromPath (drive.getFullPathName() + tail);
+        return file.existsAsFile() ? file : juce::File();
+    };
+    if (preferred.isNotEmpty())
+        for (const auto& drive : drives)
+            if (drive.getFileName() == preferred)
+                if (const auto file = onDrive (drive); file != juce::File())
+                    return file;
+    for (const auto& drive : drives)
+        if (drive.getFileName() != preferred || preferred.isEmpty())
+            if (const auto file = onDrive (drive); file != juce::File())
+                return file;
+    return {};
+}
+
+Location resolveLocation (const juce::String& location, const juce::Array<juce::File>& drives)
+{
+    const auto path = locationPath (location);
+
+    if (hasDriveLetter (path))
+    {
+        // Another computer's drive: the same folders may be on a drive here.
+        const auto tail = path.substring (2).replaceCharacter ('\\', '/');
+        return { fileOnDrives (tail, drives), true };
+    }
+
+    const auto plain = fileFromPath (path);
+    if (plain == juce::File())
+        return {};
+    if (plain.existsAsFile() || ! path.startsWith ("/Volumes/"))
+        return { plain, true };
+
+    // A drive of a Mac: the drive of that name here first, then the others.
+    const auto volume = path.substring (9).upToFirstOccurrenceOf ("/", false, false);
+    const auto tail = path.substring (9 + volume.length());
+    if (volume.isEmpty() || ! tail.startsWithChar ('/'))
+        return { plain, true };
+    const auto found = fileOnDrives (tail, drives, volume);
+    return { found != juce::File() ? found : plain, true };
+}
+
 bool isRegularFile (const juce::File& file)
 {
     const auto path = file.getFullPathName();
@@ -245,10 +342,11 @@ bool loadText (const juce::File& file, juce::int64 maxBytes, juce::String& text,
     return true;
 }
 
-std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, bool& tooDeep)
+std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String& refusal)
 {
+    refusal.clear();
     XmlShape shape (text);
-    if (! shape.check (tooDeep))
+    if (! shape.check (refusal))
         return nullptr;
     // Built from text, the document has no input source, so it never opens
     // an external file either.

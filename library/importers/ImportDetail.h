@@ -20,6 +20,10 @@ constexpr juce::int64 kMaxCollectionBytes = 256 * 1024 * 1024;
 constexpr juce::int64 kMaxCrateBytes = 64 * 1024 * 1024;
 // Deepest element nesting accepted before the (recursive) XML parser runs.
 constexpr int kMaxXmlDepth = 512;
+// Most distinct attribute names accepted before the XML parser runs.
+constexpr int kMaxXmlAttributeNames = 1024;
+// Longest file location unescaped: a path is at most 4096 bytes.
+constexpr int kMaxLocationChars = 16 * 1024;
 // Tempi above this are garbage, not music.
 constexpr double kMaxBpm = 1000.0;
 // No track lasts a day; later positions are garbage.
@@ -44,10 +48,32 @@ bool isRegularFile (const juce::File& file);
 bool loadText (const juce::File& file, juce::int64 maxBytes, juce::String& text, juce::String& error);
 
 // Parses a collection XML after checking it is safe to hand to JUCE's
-// recursive parser: no DOCTYPE (its entities expand recursively) and no
-// nesting beyond kMaxXmlDepth. Null when refused or malformed; `tooDeep`
-// tells which.
-std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, bool& tooDeep);
+// parser: no DOCTYPE (its entities expand recursively), no nesting beyond
+// kMaxXmlDepth (the parser recurses) and no more than kMaxXmlAttributeNames
+// distinct attribute names (the parser's cost grows with their square).
+// Null when refused or malformed; `refusal` holds the error text of a
+// refusal that has one of its own, and is empty otherwise.
+std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String& refusal);
+
+// What a file location (file://..., or a plain path) names here.
+struct Location
+{
+    juce::File file;      // empty when no file was found for it here
+    bool names = false;   // false: not a location at all (relative, too long)
+};
+
+// Resolves a location as fromFileUrl does, and also the locations of other
+// computers: a Windows drive letter (C:/Music/a.mp3) or a macOS volume
+// (/Volumes/USB/Music/a.mp3) is looked for at the same path under each of
+// `drives` (a volume's drive of the same name first); the first file that
+// exists wins. Such a location that names no file here keeps names true,
+// so that it counts as missing.
+Location resolveLocation (const juce::String& location, const juce::Array<juce::File>& drives);
+
+// The first of `drives` below which `tail` ("/Music/a.mp3") names an existing
+// file, trying the drive called `preferred` first; an empty File when none.
+juce::File fileOnDrives (const juce::String& tail, const juce::Array<juce::File>& drives,
+                         const juce::String& preferred = {});
 
 // The first child named `name`, compared ignoring case.
 const juce::XmlElement* firstChild (const juce::XmlElement& parent, const char* name);
@@ -83,7 +109,8 @@ std::vector<SeratoDbTrack> readSeratoDatabase (const std::uint8_t* data, std::si
 juce::StringArray readSeratoCrate (const std::uint8_t* data, std::size_t size);
 
 // The file a stored Serato path names: relative paths hang off the root of
-// the drive holding the "_Serato_" folder (one of `drives`, or "/").
+// the drive holding the "_Serato_" folder (one of `drives`, or "/"), or,
+// when no file is there, off the folder holding "_Serato_" (a copied drive).
 // Empty when the path is empty or holds "..".
 juce::File seratoPath (const juce::File& seratoFolder, const juce::String& stored,
                        const juce::Array<juce::File>& drives);

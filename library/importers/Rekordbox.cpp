@@ -1,3 +1,4 @@
+#include "library/Folders.h"
 #include "library/importers/ImportDetail.h"
 #include "library/importers/Importers.h"
 
@@ -10,6 +11,13 @@ namespace
     using namespace detail;
 
     const char* const kNotRekordbox = "this is not a rekordbox XML (File > Export Collection in xml format)";
+    const char* const kLocationTooLong = "a track's location is too long to be a file path (over 16 KB)";
+
+    // A path is at most 4096 bytes; a longer location is a hostile file.
+    bool tooLong (const juce::String& location)
+    {
+        return location.length() > kMaxLocationChars;
+    }
 
     using TrackIds = std::map<juce::String, juce::File>;
 
@@ -48,17 +56,25 @@ namespace
             track.cue = start;   // the first memory cue wins
     }
 
-    void readTracks (const juce::XmlElement& collection, ImportResult& result, TrackIds& ids)
+    // False when a location is too long to be read.
+    bool readTracks (const juce::XmlElement& collection, const juce::Array<juce::File>& drives,
+                     ImportResult& result, TrackIds& ids)
     {
         for (auto* e = collection.getFirstChildElement(); e != nullptr; e = e->getNextElement())
         {
             if (! isNamed (*e, "TRACK"))
                 continue;
 
-            ImportTrack track;
-            track.path = fromFileUrl (e->getStringAttribute ("Location"));
-            if (track.path.getFullPathName().isEmpty())
+            const auto text = e->getStringAttribute ("Location");
+            if (tooLong (text))
+                return false;
+            // A location of another computer that names no file here stays,
+            // with no path, and counts as missing.
+            const auto location = resolveLocation (text, drives);
+            if (! location.names)
                 continue;
+            ImportTrack track;
+            track.path = location.file;
 
             ids[e->getStringAttribute ("TrackID")] = track.path;
             track.comment = e->getStringAttribute ("Comments").trim();
@@ -74,11 +90,13 @@ namespace
 
             result.tracks.push_back (std::move (track));
         }
+        return true;
     }
 
-    // Folders nest only as deep as the parser accepted.
-    void walkPlaylists (const juce::XmlElement& element, const juce::String& path,
-                        const TrackIds& ids, std::vector<ImportCrate>& crates)
+    // Folders nest only as deep as the parser accepted. False when a
+    // location is too long to be read.
+    bool walkPlaylists (const juce::XmlElement& element, const juce::String& path, const TrackIds& ids,
+                        const juce::Array<juce::File>& drives, std::vector<ImportCrate>& crates)
     {
         for (auto* node = element.getFirstChildElement(); node != nullptr; node = node->getNextElement())
         {
@@ -91,7 +109,8 @@ namespace
             if (! node->hasAttribute ("Type") || leadingInt (node->getStringAttribute ("Type")) == 0)
             {
                 const bool topRoot = path.isEmpty() && name == "ROOT";
-                walkPlaylists (*node, topRoot ? juce::String() : full, ids, crates);
+                if (! walkPlaylists (*node, topRoot ? juce::String() : full, ids, drives, crates))
+                    return false;
                 continue;
             }
 
@@ -103,9 +122,11 @@ namespace
                 if (! isNamed (*entry, "TRACK"))
                     continue;
                 const auto key = entry->getStringAttribute ("Key");
+                if (keysAreLocations && tooLong (key))
+                    return false;
                 juce::String entryPath;
                 if (keysAreLocations)
-                    entryPath = fromFileUrl (key).getFullPathName();
+                    entryPath = resolveLocation (key, drives).file.getFullPathName();
                 else if (const auto found = ids.find (key); found != ids.end())
                     entryPath = found->second.getFullPathName();
                 if (entryPath.isNotEmpty())
@@ -113,6 +134,7 @@ namespace
             }
             crates.push_back (std::move (crate));
         }
+        return true;
     }
 }
 
@@ -129,22 +151,23 @@ ImportResult rekordboxXml (const juce::File& xml)
 
 ImportResult rekordboxXmlText (const juce::String& text)
 {
-    bool tooDeep = false;
-    const auto root = parseXml (text, tooDeep);
-    if (tooDeep)
-        return failed ("the file nests its elements too deeply to be read");
+    juce::String refusal;
+    const auto root = parseXml (text, refusal);
+    if (refusal.isNotEmpty())
+        return failed (refusal);
     if (root == nullptr || ! isNamed (*root, "DJ_PLAYLISTS"))
         return failed (kNotRekordbox);
 
     ImportResult result;
     result.source = "rekordbox";
 
+    const auto drives = mountedDrives();
     TrackIds ids;
-    if (const auto* collection = firstChild (*root, "COLLECTION"))
-        readTracks (*collection, result, ids);
-
-    if (const auto* playlists = firstChild (*root, "PLAYLISTS"))
-        walkPlaylists (*playlists, {}, ids, result.crates);
+    const auto* collection = firstChild (*root, "COLLECTION");
+    const auto* playlists = firstChild (*root, "PLAYLISTS");
+    if ((collection != nullptr && ! readTracks (*collection, drives, result, ids))
+        || (playlists != nullptr && ! walkPlaylists (*playlists, {}, ids, drives, result.crates)))
+        return failed (kLocationTooLong);
 
     result.missing = countMissing (result);
     return result;

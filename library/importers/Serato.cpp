@@ -216,10 +216,20 @@ juce::File seratoPath (const juce::File& seratoFolder, const juce::String& store
     if (stored.startsWithChar ('/'))
         return fileFromPath (stored);
 
-    auto root = driveRoot (seratoFolder, drives).getFullPathName();
-    while (root.endsWithChar ('/'))
-        root = root.dropLastCharacters (1);
-    return fileFromPath (root + "/" + stored);
+    const auto under = [&stored] (const juce::File& folder)
+    {
+        auto root = folder.getFullPathName();
+        while (root.endsWithChar ('/'))
+            root = root.dropLastCharacters (1);
+        return fileFromPath (root + "/" + stored);
+    };
+    const auto onDrive = under (driveRoot (seratoFolder, drives));
+    if (onDrive.existsAsFile())
+        return onDrive;
+    // A copy of a drive's "_Serato_" folder together with the drive's
+    // files, such as a USB stick copied into the home folder.
+    const auto beside = under (seratoFolder.getParentDirectory());
+    return beside.existsAsFile() ? beside : onDrive;
 }
 
 } // namespace detail

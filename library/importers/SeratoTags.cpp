@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace corandel::importer
 {
@@ -100,6 +101,86 @@ namespace
         return base64Value ((juce::juce_wchar) c) >= 0;
     }
 
+    // Where the bytes of one whole ID3v2 tag come from.
+    class TagBytes
+    {
+    public:
+        virtual ~TagBytes() = default;
+        // Copies n bytes from offset `at` of the tag; false when not all are there.
+        virtual bool read (std::uint64_t at, std::uint8_t* into, std::size_t n) = 0;
+    };
+
+    class TagInMemory final : public TagBytes
+    {
+    public:
+        TagInMemory (const std::uint8_t* t, std::size_t n) : tag (t), size (n) {}
+        bool read (std::uint64_t at, std::uint8_t* into, std::size_t n) override
+        {
+            if (at > size || n > size - at)
+                return false;
+            std::memcpy (into, tag + at, n);
+            return true;
+        }
+
+    private:
+        const std::uint8_t* tag;
+        std::size_t size;
+    };
+
+    // A tag inside a file: only the headers and the frames asked for are
+    // read, so a large cover picture in the same tag costs nothing.
+    class TagInStream final : public TagBytes
+    {
+    public:
+        TagInStream (juce::InputStream& s, std::uint64_t tagOffset) : in (s), offset (tagOffset) {}
+        bool read (std::uint64_t at, std::uint8_t* into, std::size_t n) override
+        {
+            return in.setPosition ((juce::int64) (offset + at)) && in.read (into, (int) n) == (int) n;
+        }
+
+    private:
+        juce::InputStream& in;
+        std::uint64_t offset;
+    };
+
+    // Walks the frames of a tag of `size` bytes (header included) and reads
+    // the GEOB frames among them.
+    void readFrames (TagBytes& tag, std::uint64_t size, ImportTrack& track)
+    {
+        std::uint8_t head[10];
+        if (size < 10 || ! tag.read (0, head, 10) || std::memcmp (head, "ID3", 3) != 0)
+            return;
+        const int major = head[3];
+
+        std::uint64_t p = 10;
+        if ((head[5] & 0x40) != 0)
+        {
+            std::uint8_t extended[4];
+            if (size < 14 || ! tag.read (10, extended, 4))
+                return;
+            p = 10 + (major == 4 ? std::uint64_t (syncsafe (extended)) : std::uint64_t (be32 (extended)) + 4);
+        }
+
+        std::vector<std::uint8_t> frameData;
+        while (p + 10 <= size)
+        {
+            std::uint8_t frame[10];
+            if (! tag.read (p, frame, 10) || frame[0] == 0)
+                return;   // padding, or cut short
+            const std::uint64_t frameSize = major == 4 ? syncsafe (frame + 4) : be32 (frame + 4);
+            if (p + 10 + frameSize > size)
+                return;
+            if (std::memcmp (frame, "GEOB", 4) == 0 && frameSize >= 5)
+            {
+                frameData.resize ((std::size_t) frameSize);
+                if (! tag.read (p + 10, frameData.data(), frameData.size()))
+                    return;
+                readGeob (frameData.data(), frameData.size(), track);
+            }
+            p += 10 + frameSize;
+        }
+    }
+
     // Reads the tag at `offset` of the stream when it fits within `limit`.
     void readId3At (juce::InputStream& in, std::uint64_t offset, std::uint64_t limit, ImportTrack& track)
     {
@@ -109,11 +190,13 @@ namespace
         const std::uint64_t total = std::uint64_t (syncsafe (head + 6)) + 10;
         if (total > limit || total > kMaxTagBytes)
             return;
-
-        juce::HeapBlock<std::uint8_t> tag (total);
-        if (! in.setPosition ((juce::int64) offset) || in.read (tag.get(), (int) total) != (int) total)
+        // A tag cut short by the end of the file is not read at all.
+        const auto length = in.getTotalLength();
+        if (length < 0 || offset + total > (std::uint64_t) length)
             return;
-        readSeratoId3 (tag.get(), (std::size_t) total, track);
+
+        TagInStream tag (in, offset);
+        readFrames (tag, total, track);
     }
 
     // WAV and AIFF keep the tag in a chunk of its own.
@@ -249,30 +332,8 @@ void readSeratoMarkers2 (const std::uint8_t* object, std::size_t size, ImportTra
 
 void readSeratoId3 (const std::uint8_t* tag, std::size_t size, ImportTrack& track)
 {
-    if (size < 10 || std::memcmp (tag, "ID3", 3) != 0)
-        return;
-    const int major = tag[3];
-
-    std::uint64_t p = 10;
-    if ((tag[5] & 0x40) != 0)
-    {
-        if (size < 14)
-            return;
-        p = 10 + (major == 4 ? std::uint64_t (syncsafe (tag + 10)) : std::uint64_t (be32 (tag + 10)) + 4);
-    }
-
-    while (p + 10 <= size)
-    {
-        const std::uint8_t* frame = tag + p;
-        if (frame[0] == 0)
-            return;   // padding
-        const std::uint64_t frameSize = major == 4 ? syncsafe (frame + 4) : be32 (frame + 4);
-        if (p + 10 + frameSize > size)
-            return;
-        if (std::memcmp (frame, "GEOB", 4) == 0 && frameSize >= 5)
-            readGeob (frame + 10, (std::size_t) frameSize, track);
-        p += 10 + frameSize;
-    }
+    TagInMemory bytes (tag, size);
+    readFrames (bytes, size, track);
 }
 
 } // namespace detail

@@ -131,18 +131,12 @@ juce::File traktorFile (const juce::String& volume, const juce::String& dir, con
     if (plain == juce::File() || plain.existsAsFile() || volume.isEmpty())
         return plain;
 
-    // Another drive: only a drive that is mounted here, and only below it.
+    // Another drive: the mounted drive of that name first, then, for a
+    // drive not mounted under its own name, the others; only below them.
     if (volume == "." || volume == ".." || volume.containsAnyOf ("/\\"))
         return plain;
-    for (const auto& drive : drives)
-    {
-        if (drive.getFileName() != volume)
-            continue;
-        const juce::File onDrive (drive.getFullPathName() + path);
-        if (onDrive.existsAsFile())
-            return onDrive;
-    }
-    return plain;
+    const auto onDrive = fileOnDrives (path, drives, volume);
+    return onDrive != juce::File() ? onDrive : plain;
 }
 
 } // namespace detail
@@ -160,10 +154,10 @@ ImportResult traktorNml (const juce::File& nml)
 
 ImportResult traktorNmlText (const juce::String& text)
 {
-    bool tooDeep = false;
-    const auto root = parseXml (text, tooDeep);
-    if (tooDeep)
-        return failed ("the file nests its elements too deeply to be read");
+    juce::String refusal;
+    const auto root = parseXml (text, refusal);
+    if (refusal.isNotEmpty())
+        return failed (refusal);
     if (root == nullptr || ! isNamed (*root, "NML"))
         return failed (kNotTraktor);
 

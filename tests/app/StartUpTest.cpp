@@ -121,6 +121,9 @@ TEST (StartUp, WindowOpensAndQuitsCleanly)
     std::unique_ptr<juce::XmlElement> xml (juce::parseXML (settings));
     ASSERT_NE (xml, nullptr);
     EXPECT_NE (settings.loadFileAsString().indexOf ("folders"), -1);
+    // the real main window ran: its arrangement keys are there
+    EXPECT_NE (settings.loadFileAsString().indexOf ("name=\"skin\" val=\"NOCHE\""), -1);
+    EXPECT_NE (settings.loadFileAsString().indexOf ("name=\"decks\" val=\"2\""), -1);
 }
 
 // A second start hands over to the running program and ends with 0; a tool

@@ -378,9 +378,10 @@ TEST (MixerStripEffect, SuiteEffectsRunThirtyTwoSamplesLate)
     for (int pick : { 0, 1, 3 }) // KIVO, TOLVERIA, SKELM
     {
         EffectPair pair (pick, 1);
+        // engines that pass their block through, so only the slot's delay is heard
+        for (int place = 0; place < 3; ++place)
+            test::installProbe (*pair.wet.mixer.strips[1].fx1, place)->gain = 1.0f;
         pair.wet.params.channels[1].fx = 0.5f;
-        // a probe that passes its block through, so only the slot's delay is heard
-        test::installProbe (*pair.wet.mixer.strips[1].fx1, pick == 3 ? 2 : pick)->gain = 1.0f;
         const auto noise = [] (long i) { return 0.3f * (float) std::sin (0.37 * (double) i) * (float) std::cos (0.011 * (double) i); };
         pair.run (noise, 0.2, 1000);
         int late = 0;

@@ -40,31 +40,25 @@ std::vector<Pair> runSuite (InsertFx& slot, int type, int samples, float amount,
 }
 } // namespace
 
-TEST (SuiteBlock, EveryEngineRunsBehindA32SampleDelay)
+TEST (SuiteBlock, EveryPlaceRunsBehindA32SampleDelay)
 {
     for (int type : { tarn::kSuiteKivo, tarn::kSuiteTolveria, tarn::kSuiteQuisparo })
     {
         InsertFx slot;
         slot.prepare (48000);
         slot.ensureTimeEffects (type);
-        if (type == tarn::kSuiteQuisparo) // a real filter now: a pass-through probe stands in
-            installProbe (slot, type - 25)->gain = 1.0f;
         ASSERT_NE (slot.suiteViews[(size_t) (type - 25)].load(), nullptr);
+        installProbe (slot, type - 25)->gain = 1.0f; // an engine that passes its block through
 
         const auto out = runSuite (slot, type, 200, 0.8f);
         for (int i = 0; i < 32; ++i)
             ASSERT_EQ (out[(size_t) i].l, 0.0f) << "type " << type << " sample " << i;
-    }
-
-    // a probe that passes its block through shows that only the delay is added
-    InsertFx slot;
-    slot.prepare (48000);
-    installProbe (slot, 1)->gain = 1.0f;
-    const auto out = runSuite (slot, tarn::kSuiteTolveria, 200, 0.8f);
-    for (int i = 32; i < 200; ++i)
-    {
-        ASSERT_FLOAT_EQ (out[(size_t) i].l, inputAt (i - 32)) << "sample " << i;
-        ASSERT_FLOAT_EQ (out[(size_t) i].r, -0.5f * inputAt (i - 32));
+        // so only the delay is heard
+        for (int i = 32; i < 200; ++i)
+        {
+            ASSERT_FLOAT_EQ (out[(size_t) i].l, inputAt (i - 32)) << "type " << type << " sample " << i;
+            ASSERT_FLOAT_EQ (out[(size_t) i].r, -0.5f * inputAt (i - 32));
+        }
     }
 }
 

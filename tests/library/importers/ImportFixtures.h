@@ -4,6 +4,8 @@
 // Serato records and ID3 tags, and a fingerprint that proves nothing was
 // written.
 
+#include "library/Folders.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -21,6 +23,15 @@ inline juce::String utf8 (const char* text)
 {
     return juce::String (juce::CharPointer_UTF8 (text));
 }
+
+// Points mountedDrives() at the folders directly under a scratch folder
+// for the life of the object, so that imports see only drives a test made.
+class FakeMounts
+{
+public:
+    explicit FakeMounts (const juce::File& root) { setMountedDrivesRoot (root); }
+    ~FakeMounts() { setMountedDrivesRoot ({}); }
+};
 
 // A fresh folder, removed with everything in it at the end of the test.
 class ScratchFolder

@@ -17,6 +17,7 @@ const char* const kNotRekordbox = "this is not a rekordbox XML (File > Export Co
 struct RekordboxFixture
 {
     ScratchFolder scratch;
+    FakeMounts noDrives { scratch.get().getChildFile ("no drives") };
     juce::File plain = scratch.write ("Music/My Track.mp3", Bytes { 1, 2, 3 });
     juce::File accented = scratch.write (utf8 ("Music/Caf\xc3\xa9 \xc3\x91+1.mp3"), Bytes { 4 });
     juce::File outside = scratch.write ("Other/only in a playlist.mp3", Bytes { 5 });
@@ -82,9 +83,11 @@ TEST (Rekordbox, ReadsTracksAsExported)
     ASSERT_TRUE (result.error.isEmpty()) << result.error;
     EXPECT_EQ (result.source, "rekordbox");
 
-    // The Windows track is dropped: it is neither a track nor missing.
-    ASSERT_EQ (result.tracks.size(), 3u);
-    EXPECT_EQ (result.missing, 1);
+    // The Windows track is on no drive here: kept without a path, missing.
+    ASSERT_EQ (result.tracks.size(), 4u);
+    EXPECT_EQ (result.missing, 2);
+    EXPECT_EQ (result.tracks[2].path, juce::File());
+    EXPECT_EQ (result.tracks[2].colour, 8);
 
     const auto& a = result.tracks[0];
     EXPECT_EQ (a.path, f.plain);
@@ -108,7 +111,7 @@ TEST (Rekordbox, ReadsTracksAsExported)
     EXPECT_EQ (b.colour, 0);
 
     // Non-numbers from a hostile file never become a grid or a cue.
-    const auto& c = result.tracks[2];
+    const auto& c = result.tracks[3];
     EXPECT_EQ (c.path, f.gone);
     EXPECT_DOUBLE_EQ (c.bpm, 0);
     EXPECT_DOUBLE_EQ (c.firstBeat, -1);
@@ -144,16 +147,18 @@ TEST (Rekordbox, AcceptsOtherLetterCaseInElementNames)
     EXPECT_EQ (result.missing, 0);
 }
 
-TEST (Rekordbox, WindowsCollectionReadsAsEmpty)
+TEST (Rekordbox, WindowsCollectionWithNoDriveHereIsAllMissing)
 {
+    ScratchFolder scratch;
+    FakeMounts noDrives { scratch.get() };
     const auto result = im::rekordboxXmlText (
         "<DJ_PLAYLISTS><COLLECTION><TRACK TrackID=\"1\" Location=\"file://localhost/C:/Music/a.mp3\"/>"
         "<TRACK TrackID=\"2\" Location=\"file://localhost/D:/b.mp3\"/></COLLECTION>"
         "<PLAYLISTS><NODE Type=\"0\" Name=\"ROOT\"><NODE Type=\"1\" Name=\"Set\"><TRACK Key=\"1\"/><TRACK Key=\"2\"/></NODE></NODE></PLAYLISTS>"
         "</DJ_PLAYLISTS>");
     EXPECT_TRUE (result.error.isEmpty());
-    EXPECT_TRUE (result.tracks.empty());
-    EXPECT_EQ (result.missing, 0);
+    EXPECT_EQ (result.tracks.size(), 2u);
+    EXPECT_EQ (result.missing, 2);
     ASSERT_EQ (result.crates.size(), 1u);
     EXPECT_TRUE (result.crates[0].paths.isEmpty());
 }
@@ -207,7 +212,7 @@ TEST (Rekordbox, HugeAttributeValuesAndTheFileStayUntouched)
 
     const auto result = im::rekordboxXml (file);
     ASSERT_TRUE (result.error.isEmpty());
-    ASSERT_EQ (result.tracks.size(), 3u);
+    ASSERT_EQ (result.tracks.size(), 4u);
     EXPECT_EQ (result.tracks[0].comment.length(), 4 * 1024 * 1024);
     EXPECT_EQ (f.scratch.fingerprint(), before);
 }

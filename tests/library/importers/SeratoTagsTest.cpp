@@ -114,6 +114,28 @@ TEST (SeratoTags, ReadsGridAndHotCuesFromAnMp3)
     EXPECT_EQ (scratch.fingerprint(), before);
 }
 
+TEST (SeratoTags, CoverArtAroundTheFramesChangesNothing)
+{
+    ScratchFolder scratch;
+    const Bytes cover (1024 * 1024, 0xab);
+    for (int major : { 3, 4 })
+    {
+        Bytes frames = id3Frame ("APIC", cover, major);
+        append (frames, seratoFrames (beatGrid1 (0.5f, 124.0f), markers2 (markersCue (1, 2500)), major));
+        append (frames, id3Frame ("APIC", cover, major));
+        const auto file = scratch.write ("covered.mp3", mp3With (id3Tag (frames, major)));
+
+        const auto track = readFile (file);
+        EXPECT_DOUBLE_EQ (track.bpm, 124.0) << major;
+        EXPECT_DOUBLE_EQ (track.hot[1], 2.5) << major;
+
+        // The same tag cut short by the end of the file is not read at all.
+        auto cut = mp3With (id3Tag (frames, major));
+        cut.resize (cut.size() - 512 * 1024);
+        EXPECT_DOUBLE_EQ (readFile (scratch.write ("cut.mp3", cut)).bpm, 0.0) << major;
+    }
+}
+
 TEST (SeratoTags, BeatGridRules)
 {
     struct Case { Bytes grid; double bpm, first; };

@@ -136,8 +136,8 @@ TEST (Traktor, ResolvesOtherDrivesOnlyAmongTheMountedOnes)
     EXPECT_EQ (im::detail::traktorFile ("USB", "/:Sets/:", "a.mp3", drives), onDrive);
     // Neither exists: the path stays and counts as missing.
     EXPECT_EQ (im::detail::traktorFile ("USB", "/:Sets/:", "b.mp3", drives).getFullPathName(), "/Sets/b.mp3");
-    // A drive that is not mounted here resolves nothing.
-    EXPECT_EQ (im::detail::traktorFile ("OTHER", "/:Sets/:", "a.mp3", drives).getFullPathName(), "/Sets/a.mp3");
+    // A drive that is not mounted under its own name is looked for on the others.
+    EXPECT_EQ (im::detail::traktorFile ("OTHER", "/:Sets/:", "a.mp3", drives), onDrive);
     EXPECT_EQ (im::detail::traktorFile ("", "/:Sets/:", "a.mp3", drives).getFullPathName(), "/Sets/a.mp3");
     // A collection from Windows names its drive letter as the volume.
     EXPECT_EQ (im::detail::traktorFile ("C:", "/:Users/:dj/:Music/:", "x.mp3", drives).getFullPathName(),

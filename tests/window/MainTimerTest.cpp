@@ -1,0 +1,152 @@
+#include "WindowTestSupport.h"
+
+namespace corandel
+{
+namespace
+{
+
+using test::MainWindowTest;
+
+// 600 ticks: lanes every tick, deck panels and mixer every 2nd, browsers
+// every 10th (the right one only with side browsers, DIG only while its
+// window shows), retired tracks every 30th, the UI state at the 600th.
+TEST_F (MainWindowTest, TickScheduleOverSixHundredTicks)
+{
+    auto& m = open();
+    m.setSideBrowsers (true);
+    const auto file = settingsFile();
+    ASSERT_FALSE (file.existsAsFile());
+
+    std::vector<int> freedAt;
+    for (int t = 1; t <= 600; ++t)
+    {
+        if (engine.releaseList.empty())
+            engine.releaseList.push_back (std::make_shared<const Track>());
+        m.timerCallback();
+        if (engine.releaseList.empty())
+            freedAt.push_back (t);
+        if (t == 599)
+            EXPECT_FALSE (file.existsAsFile()) << "saved before the 600th tick";
+    }
+    ASSERT_EQ (freedAt.size(), 20u);
+    for (size_t i = 0; i < freedAt.size(); ++i)
+        EXPECT_EQ (freedAt[i], 30 * (int) (i + 1));
+    EXPECT_EQ (m.ticks, 600);
+    EXPECT_EQ (m.waves[0]->refreshes, 600);
+    EXPECT_EQ (m.waves[1]->refreshes, 600);
+    EXPECT_EQ (m.waves[2]->refreshes, 0);   // hidden lanes are not drawn
+    EXPECT_EQ (m.decks[0]->refreshes, 300);
+    EXPECT_EQ (m.decks[1]->refreshes, 300);
+    EXPECT_EQ (m.decks[3]->refreshes, 0);
+    EXPECT_EQ (m.mixer.refreshes, 300);
+    EXPECT_EQ (m.browser.refreshes, 60);
+    EXPECT_EQ (m.rightBrowser.refreshes, 60);
+    EXPECT_EQ (m.digBrowser.refreshes, 0);
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (file.loadFileAsString().contains ("folders"));
+}
+
+TEST_F (MainWindowTest, RetiredTracksGoEveryThirtiethTick)
+{
+    open();
+    std::weak_ptr<const Track> watched;
+    {
+        auto track = std::make_shared<const Track>();
+        watched = track;
+        engine.releaseList.push_back (std::move (track));
+    }
+    ticks (29);
+    EXPECT_FALSE (watched.expired());
+    ticks (1);
+    EXPECT_TRUE (watched.expired());
+    EXPECT_GE (engine.releaseList.capacity(), (size_t) Engine::kReleaseSlots);
+}
+
+TEST_F (MainWindowTest, FourDecksBlinksWhileHiddenDecksPlay)
+{
+    auto& m = open();
+    engine.decks[2].status.audible = true;   // no audio thread here overwrites it
+    for (int t = 10; t <= 180; t += 10)
+    {
+        ticks (10);
+        EXPECT_EQ (m.fourDecksButton.getToggleState(), (t / 30) % 2 == 0) << "tick " << t;
+        EXPECT_EQ (m.fourDecksButton.getTooltip(), MainComponent::kHiddenDecksTip) << t;
+    }
+    engine.decks[2].status.audible = false;
+    engine.decks[3].status.audible = true;
+    ticks (10);
+    EXPECT_EQ (m.fourDecksButton.getToggleState(), (190 / 30) % 2 == 0);
+    engine.decks[3].status.audible = false;
+    ticks (10);
+    EXPECT_FALSE (m.fourDecksButton.getToggleState());
+    EXPECT_EQ (m.fourDecksButton.getTooltip(), MainComponent::kFourDecksTip);
+
+    // with 4 decks shown the button is lit and never blinks
+    m.setDecks (4);
+    engine.decks[2].status.audible = true;
+    for (int i = 0; i < 12; ++i)
+    {
+        ticks (10);
+        EXPECT_TRUE (m.fourDecksButton.getToggleState());
+        EXPECT_EQ (m.fourDecksButton.getTooltip(), MainComponent::kFourDecksTip);
+    }
+}
+
+TEST_F (MainWindowTest, RecButtonShowsTheRecordedTime)
+{
+    auto& m = open();
+    ticks (10);
+    EXPECT_EQ (m.recButton.getButtonText(), "REC");
+    EXPECT_FALSE (m.recButton.getToggleState());
+    engine.recording = true;
+    engine.recordedSamples = 65 * 48000 + 47999;   // 1:05 and almost a second
+    ticks (9);
+    EXPECT_EQ (m.recButton.getButtonText(), "REC");  // header texts only every 10th tick
+    ticks (1);
+    EXPECT_EQ (m.recButton.getButtonText(), "REC  1:05");
+    EXPECT_TRUE (m.recButton.getToggleState());
+    engine.recordedSamples = (juce::int64) 48000 * 3605;
+    ticks (10);
+    EXPECT_EQ (m.recButton.getButtonText(), "REC  60:05");
+    engine.recording = false;
+    ticks (10);
+    EXPECT_EQ (m.recButton.getButtonText(), "REC");
+    EXPECT_FALSE (m.recButton.getToggleState());
+}
+
+TEST_F (MainWindowTest, ControllersButtonCountsOpenPorts)
+{
+    auto& m = open();
+    {
+        std::lock_guard<RouterMutex> hold (router.mutex);
+        for (const char* name : { "DDJ-SB3 MIDI 1", "Launch Control" })
+        {
+            auto port = std::make_unique<Router::Port>();
+            port->name = name;
+            router.openPorts.push_back (std::move (port));
+        }
+    }
+    ticks (10);
+    EXPECT_EQ (m.controllersButton.getButtonText(), "CONTROLLERS  2");
+    {
+        std::lock_guard<RouterMutex> hold (router.mutex);
+        router.openPorts.clear();
+    }
+    ticks (10);
+    EXPECT_EQ (m.controllersButton.getButtonText(), "CONTROLLERS");
+}
+
+TEST_F (MainWindowTest, MidiLampFollowsTheLastMessage)
+{
+    juce::uint32 now = 50000;
+    auto& m = open();
+    m.millis = [&] { return now; };
+    router.lastMidiMs = 50000 - 149;
+    const auto lamp = m.midiLampArea.getCentre();
+    EXPECT_EQ (test::pictureOf (m).getPixelAt (lamp.x, lamp.y), look::pal().deck1);
+    router.lastMidiMs = 50000 - 150;
+    EXPECT_EQ (test::pictureOf (m).getPixelAt (lamp.x, lamp.y), look::pal().rule);
+}
+
+} // namespace
+} // namespace corandel

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "control/Router.h"
+#include "window/MainLayout.h"
+#include "window/StandInViews.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace corandel
+{
+class Engine;
+class Library;
+class DigWindow;
+
+// The views of the window, each in one place. Until a view is built its
+// place holds a stand-in of the same shape; replacing one is a one-line change.
+using LaneWave = StandInLane;
+using DeckPanel = StandInDeck;
+using MixerPanel = StandInMixer;
+using LibraryBrowser = StandInBrowser;
+using ControllersPanel = StandInControllers;
+
+// The content of the application window: owns every view, the header and its
+// buttons, the tooltip window and the undo history, and wires the views to the
+// engine, the library, the router and each other. Message thread only.
+class MainComponent : public juce::Component,
+                      public juce::DragAndDropContainer,
+                      public juce::Timer,
+                      public juce::TooltipClient
+{
+public:
+    MainComponent (Engine&, Library&, Router&, juce::AudioDeviceManager&, juce::PropertiesFile& settings);
+    ~MainComponent() override;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+    juce::String getTooltip() override;
+
+    void setDecks (int n);
+    void setSkin (int i);
+    void setSideBrowsers (bool on);
+    void showControllers (bool show);
+    void showDig (bool on);
+    void say (const juce::String& text);
+
+    void saveState();
+    void restoreState();
+    void handleRouterUi (Router::Ui kind, int i, double x, const juce::String& text);
+    void foldersChanged();
+    void libraryChanged();
+
+    // The status line's colour now: text while the message is fresh, else quiet.
+    juce::Colour statusColour() const;
+    juce::String statusText() const;
+    juce::String tooltipAt (juce::Point<int> position) const;
+    // The MASTER box's two texts and the CPU reading, as painted.
+    juce::String masterLabel() const;
+    juce::String masterReading() const;
+    juce::String cpuReading() const;
+    // One item per skin (id = index + 1), the current one ticked.
+    juce::PopupMenu skinMenu() const;
+
+    // Handlers that later parts of the window install (recording, the learn
+    // layer); an unset one is skipped.
+    std::function<void()> toggleRecording;
+    std::function<void (bool on)> setLearning;
+
+    // The millisecond counter the status line and the MIDI lamp age by;
+    // replaceable so their ageing can be checked.
+    std::function<juce::uint32()> millis = [] { return juce::Time::getMillisecondCounter(); };
+
+    static constexpr const char* kFourDecksTip = "4 decks on the screen: 1 over 3 on the left, 2 over 4 on the right";
+    static constexpr const char* kHiddenDecksTip = "DECK 3 / 4 PLAYING HIDDEN: CLICK TO SHOW THEM";
+    static constexpr int kStatusMinimum = 360;
+    static constexpr int kFreshMs = 7999;
+
+    int laneHeights[2] { 64, 56 };
+    int laneDragStart = 0;
+    juce::Rectangle<int> laneSplitter;
+    double seenCue[4] { -1.0, -1.0, -1.0, -1.0 };
+    int seenGridVersion[4] { -1, -1, -1, -1 };
+    juce::Component::SafePointer<juce::DialogWindow> audioDialog;
+    Engine& engine;
+    Library& library;
+    Router& router;
+    juce::AudioDeviceManager& deviceManager;
+    juce::PropertiesFile& settings;
+    std::array<std::unique_ptr<LaneWave>, 4> waves;
+    std::array<std::unique_ptr<DeckPanel>, 4> decks;
+    int deckCount = 2;
+    MixerPanel mixer;
+    LibraryBrowser browser;
+    LibraryBrowser rightBrowser;
+    LibraryBrowser digBrowser;
+    std::unique_ptr<DigWindow> digWindow;
+    juce::String listening;
+    LibraryBrowser* activeBrowser = &browser;
+    bool sideBrowsers = false;
+    ControllersPanel controllers;
+    std::unique_ptr<StandInView> learnOverlay;
+    StandInCredits thanks;
+    juce::TextButton recButton { "REC" }, controllersButton { "CONTROLLERS" }, audioButton { "AUDIO" },
+        thanksButton { "THANK YOU" }, twoDecksButton { "2 DECKS" }, fourDecksButton { "4 DECKS" },
+        sideBrowsersButton { "SIDE BROWSERS" }, skinButton { "SKIN" }, digButton { "DIG" };
+    juce::TooltipWindow tooltips { this, 600 };
+    juce::UndoManager undoManager { 30000, 30 };
+    juce::String status;
+    juce::uint32 statusTime = 0;
+    juce::Rectangle<int> wordmarkArea, statusArea, midiLampArea, masterArea;
+    int ticks = 0;
+    bool hiddenDecksPlaying = false;
+    bool controllersShown = false;
+
+private:
+    void setUpButtons();
+    void wireViews();
+    void wirePreview();
+    void readArrangement();
+    void showSkinMenu();
+    void openAudioDialog();
+    void openCredits();
+    int& currentLaneHeight() { return laneHeights[deckCount == 4 ? 1 : 0]; }
+    int laneHeightLimit() const { return deckCount == 4 ? 150 : 220; }
+    void writeLaneHeights();
+    void refreshHeaderTexts();
+    void refreshFourDecks();
+    void paintMaster (juce::Graphics&);
+    void paintMidiLampAndCpu (juce::Graphics&);
+    static void setTextIfChanged (juce::Button&, const juce::String&);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};
+
+} // namespace corandel

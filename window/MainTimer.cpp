@@ -1,0 +1,93 @@
+#include "window/MainComponent.h"
+
+#include "engine/Engine.h"
+#include "window/DigWindow.h"
+
+#include <cmath>
+
+namespace corandel
+{
+namespace
+{
+
+
+// Minutes and whole seconds, m:ss.
+juce::String minutesAndSeconds (double seconds)
+{
+    const auto whole = (juce::int64) std::floor (std::max (seconds, 0.0));
+    return juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2);
+}
+
+} // namespace
+
+void MainComponent::timerCallback()
+{
+    ++ticks;
+    for (int i = 0; i < deckCount; ++i)
+        waves[(size_t) i]->refresh();
+
+    if (ticks % 2 == 0)
+    {
+        for (int i = 0; i < deckCount; ++i)
+            decks[(size_t) i]->refresh();
+        mixer.refresh();
+    }
+
+    if (ticks % 10 == 0)
+    {
+        browser.refresh();
+        if (sideBrowsers)
+            rightBrowser.refresh();
+        if (digWindow != nullptr && digWindow->isVisible())
+            digBrowser.refresh();
+        refreshHeaderTexts();
+        // The lamp, the status line's ageing, the MASTER box and the CPU
+        // reading beside the lamp follow the engine without events of their own.
+        repaint (midiLampArea.withLeft (midiLampArea.getX() - 60));
+        repaint (statusArea);
+        repaint (masterArea);
+    }
+
+    if (ticks % 30 == 0)
+        engine.freeReleased();
+    if (ticks % 600 == 0)
+        saveState();
+}
+
+void MainComponent::refreshHeaderTexts()
+{
+    const bool recording = engine.recording.load();
+    recButton.setToggleState (recording, juce::dontSendNotification);
+    const double seconds = (double) engine.recordedSamples.load() / std::max (engine.deviceRate.load(), 1.0);
+    setTextIfChanged (recButton, recording ? "REC  " + minutesAndSeconds (seconds) : juce::String ("REC"));
+
+    refreshFourDecks();
+
+    const auto ports = router.ports().size();
+    setTextIfChanged (controllersButton,
+                      ports == 0 ? juce::String ("CONTROLLERS") : "CONTROLLERS  " + juce::String ((int) ports));
+}
+
+void MainComponent::refreshFourDecks()
+{
+    bool hidden = false, lit = true;
+    if (deckCount == 2)
+    {
+        hidden = engine.decks[2].status.audible.load() || engine.decks[3].status.audible.load();
+        lit = hidden && (ticks / 30) % 2 == 0;
+    }
+    fourDecksButton.setToggleState (lit, juce::dontSendNotification);
+    if (hidden != hiddenDecksPlaying)
+    {
+        hiddenDecksPlaying = hidden;
+        fourDecksButton.setTooltip (hidden ? kHiddenDecksTip : kFourDecksTip);
+    }
+}
+
+void MainComponent::setTextIfChanged (juce::Button& button, const juce::String& text)
+{
+    if (button.getButtonText() != text)
+        button.setButtonText (text);
+}
+
+} // namespace corandel

@@ -1,0 +1,51 @@
+#include "window/StandInViews.h"
+
+#include "look/Fonts.h"
+#include "look/Palette.h"
+
+namespace corandel
+{
+
+StandInView::StandInView (const juce::String& label)
+{
+    setName (label);
+    setOpaque (false);
+}
+
+void StandInView::paint (juce::Graphics& g)
+{
+    const auto& p = look::pal();
+    const auto area = getLocalBounds().toFloat().reduced (0.5f);
+    g.setColour (p.panel);
+    g.fillRoundedRectangle (area, 4.0f);
+    g.setColour (p.edge);
+    g.drawRoundedRectangle (area, 4.0f, 1.0f);
+    g.setColour (p.quiet());
+    g.setFont (look::font (6.0f));
+    g.drawText (getName(), getLocalBounds().reduced (10, 4), juce::Justification::topLeft, true);
+}
+
+StandInLane::StandInLane (Engine&, int deck) : StandInView ("LANE " + juce::String (deck + 1)) {}
+
+StandInDeck::StandInDeck (Engine&, Router&, int deck) : StandInView ("DECK " + juce::String (deck + 1)) {}
+
+StandInMixer::StandInMixer (Engine&) : StandInView ("MIXER") {}
+
+StandInBrowser::StandInBrowser (Library&, Engine&) : StandInView ("LIBRARY") {}
+
+void StandInBrowser::setSide (int s)
+{
+    side = s;
+    setDig (dig);
+}
+
+void StandInBrowser::setDig (bool on)
+{
+    dig = on;
+    setName (dig ? "DIG" : side == 0 ? "LIBRARY  decks 1 + 3" : side == 1 ? "LIBRARY  decks 2 + 4" : "LIBRARY");
+    repaint();
+}
+
+StandInControllers::StandInControllers (Router&) : StandInView ("CONTROLLERS") {}
+
+} // namespace corandel
