@@ -5,7 +5,10 @@ namespace corandel::ui
 {
 void MixerView::resized()
 {
-    const auto m = mixerLayout (getWidth(), getHeight(), count, engine.params.mixerType.load());
+    // The model the last refresh applied, so layout and visibility agree even
+    // if a controller switches the model in between.
+    const int type = lastType >= 0 ? lastType : engine.params.mixerType.load();
+    const auto m = mixerLayout (getWidth(), getHeight(), count, type);
 
     curve.setBounds (m.curve);
     split.setBounds (m.split);

@@ -124,7 +124,8 @@ void MixerView::paintGround (juce::Graphics& g)
 
 bool MixerView::isTuboShown() const
 {
-    return std::clamp (engine.params.mixerType.load(), 0, 2) == (int) MixerType::tubo && ! tubeArea.isEmpty();
+    // tubeArea is laid out only for TUBO; the stored model may be newer than the layout
+    return ! tubeArea.isEmpty();
 }
 
 void MixerView::paintValve (juce::Graphics& g)
