@@ -126,6 +126,29 @@ TEST_F (MixerPaintTest, ValveGlowsWithTheDriveAndOnlyInTubo)
     EXPECT_EQ (test::renderOffscreen (view).getPixelAt (probe.x, probe.y), at (1.0f));   // no valve in CLASSIC
 }
 
+// The ground is kept between paints; a skin change or a new layout must not
+// leave the old one on screen.
+TEST_F (MixerPaintTest, KeptGroundFollowsSkinAndModel)
+{
+    MixerView view (engine);
+    view.setBounds (sizeFor (2));
+    view.setDecks (2);
+    const juce::Point<int> ground (3, view.getHeight() / 2);   // panel, outside every well
+    EXPECT_EQ (test::renderOffscreen (view).getPixelAt (ground.x, ground.y), look::pal().panel);
+
+    look::skinIndex() = 5;
+    ++look::skinGeneration();
+    EXPECT_EQ (test::renderOffscreen (view).getPixelAt (ground.x, ground.y), look::pal().panel);
+
+    // ROTARY drops the crossfader well (only SPLIT keeps one): beside CURVE is panel again
+    const auto before = test::renderOffscreen (view).getPixelAt (view.curve.getRight() + 3, view.curve.getY() - 3);
+    engine.params.mixerType = 1;
+    view.refresh();
+    const auto after = test::renderOffscreen (view).getPixelAt (view.curve.getRight() + 3, view.curve.getY() - 3);
+    EXPECT_NE (before, after);
+    EXPECT_EQ (after, look::pal().panel);
+}
+
 TEST_F (MixerPaintTest, TinyPanelLaysOutNothingAndDrawsOnlyItsGround)
 {
     for (auto size : { juce::Rectangle<int> (15, 300), juce::Rectangle<int> (300, 10) })
