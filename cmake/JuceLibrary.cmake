@@ -17,7 +17,7 @@ endforeach()
 
 target_link_libraries(corandel_juce
   PRIVATE juce::juce_recommended_config_flags
-  PUBLIC PkgConfig::CODECS)
+  PUBLIC PkgConfig::CODECS PkgConfig::FFTW)
 
 set(corandel_juce_definitions
   JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
@@ -34,6 +34,7 @@ set(corandel_juce_definitions
   JUCE_REPORT_APP_USAGE=0
   JUCE_JACK=0
   JUCE_ALSA=1
+  JUCE_DSP_USE_STATIC_FFTW=1
   JUCE_APPLICATION_NAME_STRING="corandel"
   JUCE_APPLICATION_VERSION_STRING="${PROJECT_VERSION}")
 target_compile_definitions(corandel_juce PUBLIC ${corandel_juce_definitions})

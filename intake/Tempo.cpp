@@ -3,6 +3,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -19,6 +21,27 @@ constexpr int kBins = kWindow / 2;       // bins 1 .. 256 are read
 constexpr double kFrameTimeOffset = 409.6;  // 0.8 of the window after its start
 constexpr int kPhaseBins = 48;
 constexpr int kBeatBins = 240;
+
+// log1p (x) for x >= 0 to within a few units in the last place of a float,
+// without a call: ln (1 + x) from the exponent and a series in
+// t = (m - 1) / (m + 1) of the mantissa m, taken in double. About four times
+// as fast as the library's log1p, which dominated the onset curves.
+inline float log1pOfPositive (float x)
+{
+    const double y = 1.0 + (double) x;
+    std::uint64_t bits;
+    std::memcpy (&bits, &y, sizeof bits);
+    const int exponent = (int) ((bits >> 52) & 0x7ff) - 1023;
+    bits = (bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
+    double m;
+    std::memcpy (&m, &bits, sizeof m);
+    const bool high = m > 1.4142135623730951;
+    m = high ? m * 0.5 : m;
+    const double t = (m - 1.0) / (m + 1.0);
+    const double t2 = t * t;
+    const double series = t * (2.0 + t2 * (2.0 / 3 + t2 * (2.0 / 5 + t2 * (2.0 / 7 + t2 * (2.0 / 9 + t2 * (2.0 / 11))))));
+    return (float) ((exponent + (high ? 1 : 0)) * 0.6931471805599453 + series);
+}
 
 struct OnsetCurves
 {
@@ -47,6 +70,7 @@ OnsetCurves spectralFlux (const std::vector<float>& x, double rate)
     std::vector<float> buffer (2 * kWindow);
     std::vector<float> previous (kBins + 1, 0.0f);
     std::vector<float> rises (kBins + 1, 0.0f);
+    std::vector<float> magnitudes (kBins + 1, 0.0f);
 
     for (std::size_t f = 0; f < frames; ++f)
     {
@@ -56,14 +80,19 @@ OnsetCurves spectralFlux (const std::vector<float>& x, double rate)
         std::fill (buffer.begin() + kWindow, buffer.end(), 0.0f);
         fft.performRealOnlyForwardTransform (buffer.data(), true);
 
+        // Split into plain loops over the bins so that the compiler can run
+        // several bins at once.
         for (int k = 1; k <= kBins; ++k)
         {
-            const float re = buffer[(std::size_t) (2 * k)];
-            const float im = buffer[(std::size_t) (2 * k + 1)];
+            const double re = buffer[(std::size_t) (2 * k)];
+            const double im = buffer[(std::size_t) (2 * k + 1)];
             // hypot without its overflow handling: the float inputs cannot
             // overflow a double sum of squares.
-            const auto magnitude = (float) std::sqrt ((double) re * re + (double) im * im);
-            const float v = std::log1p (100.0f * magnitude);
+            magnitudes[(std::size_t) k] = (float) std::sqrt (re * re + im * im);
+        }
+        for (int k = 1; k <= kBins; ++k)
+        {
+            const float v = log1pOfPositive (100.0f * magnitudes[(std::size_t) k]);
             rises[(std::size_t) k] = std::max (v - previous[(std::size_t) k], 0.0f);
             previous[(std::size_t) k] = v;
         }
@@ -89,13 +118,20 @@ std::vector<float> rise (const std::vector<float>& curve, double framesPerSecond
 
     const auto n = (std::ptrdiff_t) curve.size();
     std::vector<float> out (curve.size());
+    // A running sum in double over the window: each value enters and
+    // leaves it once, and the result differs from summing every window
+    // afresh only by double rounding.
+    double sum = 0;
+    for (std::ptrdiff_t i = 0; i < std::min<std::ptrdiff_t> (n, half); ++i)
+        sum += curve[(std::size_t) i];
     for (std::ptrdiff_t k = 0; k < n; ++k)
     {
+        if (k + half < n)
+            sum += curve[(std::size_t) (k + half)];
+        if (k - half - 1 >= 0)
+            sum -= curve[(std::size_t) (k - half - 1)];
         const auto lo = std::max<std::ptrdiff_t> (0, k - half);
         const auto hi = std::min<std::ptrdiff_t> (n - 1, k + half);
-        double sum = 0;
-        for (auto i = lo; i <= hi; ++i)
-            sum += curve[(std::size_t) i];
         const auto mean = (float) (sum / (double) (hi - lo + 1));
         out[(std::size_t) k] = std::max (curve[(std::size_t) k] - mean, 0.0f);
     }
@@ -108,14 +144,25 @@ std::vector<double> phaseHistogram (const std::vector<float>& curve, double fram
     std::vector<double> hist ((std::size_t) bins, 0.0);
     const double scale = bins / framesPerBeat;
     double phase = 0;
+    // Neighbouring frames mostly share a bin: sum a run of them before
+    // touching the histogram, which keeps the adds out of memory.
+    int runBin = 0;
+    double run = 0;
     for (float v : curve)
     {
         const int bin = std::clamp ((int) (scale * phase), 0, bins - 1);
-        hist[(std::size_t) bin] += v;
+        if (bin != runBin)
+        {
+            hist[(std::size_t) runBin] += run;
+            runBin = bin;
+            run = 0;
+        }
+        run += v;
         phase += 1;
         if (phase >= framesPerBeat)
             phase -= framesPerBeat;
     }
+    hist[(std::size_t) runBin] += run;
     return hist;
 }
 
@@ -177,6 +224,75 @@ double autocorrelationTempo (const std::vector<float>& a, double fps)
     const double den = y0 - 2.0 * y1 + y2;
     const double delta = std::abs (den) > 1e-12 ? std::clamp (0.5 * (y0 - y2) / den, -0.5, 0.5) : 0.0;
     return perMinute / (bestLag + delta);
+}
+
+// The autocorrelation of `a` over its first `span` frames at every lag up
+// to `lags`, each divided by its count of products, through the FFT.
+std::vector<double> longAutocorrelation (const std::vector<float>& a, std::size_t span, int lags)
+{
+    int order = 1;
+    while ((std::size_t (1) << order) < 2 * span)
+        ++order;
+    const auto size = std::size_t (1) << order;
+    std::vector<float> buffer (2 * size, 0.0f);
+    std::copy (a.begin(), a.begin() + (std::ptrdiff_t) span, buffer.begin());
+
+    juce::dsp::FFT fft (order);
+    fft.performRealOnlyForwardTransform (buffer.data(), true);
+    for (std::size_t k = 0; k <= size / 2; ++k)
+    {
+        const float re = buffer[2 * k], im = buffer[2 * k + 1];
+        buffer[2 * k] = re * re + im * im;
+        buffer[2 * k + 1] = 0.0f;
+    }
+    fft.performRealOnlyInverseTransform (buffer.data());
+
+    std::vector<double> acf ((std::size_t) lags + 1, 0.0);
+    for (int lag = 0; lag <= lags && (std::size_t) lag < span; ++lag)
+        acf[(std::size_t) lag] = buffer[(std::size_t) lag] / (double) (span - (std::size_t) lag);
+    return acf;
+}
+
+double at (const std::vector<double>& acf, double lag)
+{
+    const auto i = (std::size_t) lag;
+    if (i + 1 >= acf.size())
+        return 0.0;
+    const double q = lag - (double) i;
+    return (1.0 - q) * acf[i] + q * acf[i + 1];
+}
+
+// Syncopated patterns (3-3-2 figures, breakbeats, two-step) can make the
+// autocorrelation prefer a lag at a simple ratio to the beat. The beat a
+// musician counts repeats at the half bar and the bar as well, so each level
+// is judged by the periodicity at one, two and four of its beats, with the
+// same preference for tempi near 120.
+double metricalLevel (const std::vector<float>& a, double fps, double bpm0)
+{
+    constexpr double kRatios[] = { 1.0, 3.0 / 4, 4.0 / 3, 2.0 / 3, 3.0 / 2, 4.0 / 5, 5.0 / 4, 4.0 / 7, 7.0 / 4, 0.5, 2.0 };
+    const double perMinute = 60.0 * fps;
+    const double slowest = std::ceil (perMinute / 60.0);
+    const double fastest = std::floor (perMinute / 200.0);
+
+    const auto span = (std::size_t) std::min<double> (std::trunc (240.0 * fps), (double) a.size());
+    const auto acf = longAutocorrelation (a, span, (int) (4 * slowest) + 2);
+
+    double best = bpm0, bestScore = -1;
+    for (double ratio : kRatios)
+    {
+        const double t = bpm0 * ratio;
+        const double lag = perMinute / t;
+        if (lag < fastest || lag > slowest)
+            continue;
+        const double u = std::log2 (t / 120.0) / 0.9;
+        const double score = std::exp (-u * u / 2.0) * (at (acf, lag) + at (acf, 2 * lag) + at (acf, 4 * lag));
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = t;
+        }
+    }
+    return best;
 }
 
 struct Candidate
@@ -256,7 +372,7 @@ void tempo (const std::vector<float>& mono, double rate, double& bpm, double& fi
     if (! (bpm0 > 0) || ! std::isfinite (bpm0))
         return;
 
-    const double found = refineTempo (a, perMinute, bpm0);
+    const double found = refineTempo (a, perMinute, metricalLevel (a, fps, bpm0));
     if (! (found > 1) || ! std::isfinite (found))
         return;
 

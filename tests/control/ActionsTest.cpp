@@ -29,7 +29,7 @@ TEST (Actions, EveryActionOfEveryBuiltInMapIsKnown)
             ++checked;
         }
     }
-    EXPECT_GE (checked, 741u);
+    EXPECT_GE (checked, 741u + 379u + 738u + 459u); // the four charted maps
 }
 
 TEST (Actions, TheVocabularyHasNoDuplicatesAndResolvesToItself)

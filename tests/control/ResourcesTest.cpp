@@ -1,4 +1,5 @@
 #include "control/ControllerMap.h"
+#include "control/BuiltInMaps.h"
 
 #include <BinaryData.h>
 #include <juce_graphics/juce_graphics.h>
@@ -52,24 +53,19 @@ const BuiltInMap kBuiltIn[] = {
 // The maps whose controls are transcribed from a maker's MIDI chart so far.
 int transcribedControls (const juce::String& file)
 {
-    return file == "ddj-sb3.tarnmap" ? 741 : 0;
+    if (file == "ddj-sb3.tarnmap")
+        return 741;
+    if (file == "ddj-flx4.tarnmap")
+        return 379;
+    if (file == "ddj-rev1.tarnmap")
+        return 738;
+    if (file == "djcontrol-inpulse-500.tarnmap")
+        return 459;
+    return 0;
 }
 
-ControllerMap builtIn (const char* resource)
-{
-    int size = 0;
-    const char* data = BinaryData::getNamedResource (resource, size);
-    ControllerMap map;
-    juce::String error;
-    EXPECT_TRUE (data != nullptr && ControllerMap::parseText (juce::String::fromUTF8 (data, size), map, error)) << resource << error;
-    return map;
-}
-
-const Binding* bound (const ControllerMap& map, int type, int channel, int number)
-{
-    auto found = map.index.find (ControllerMap::dispatchKey (type, channel, number));
-    return found == map.index.end() || found->second.empty() ? nullptr : &map.bindings[(size_t) found->second.front()];
-}
+using builtin::bound;
+using builtin::builtIn;
 
 TEST (Resources, TwentyFiveEntriesFontsFirstThenTheMapsInOrder)
 {

@@ -119,3 +119,53 @@ TEST (Tempo, FirstBeatFromFullBandWhenThereIsNoBass)
 
 } // namespace
 } // namespace corandel
+
+namespace corandel
+{
+namespace
+{
+
+// A bar of sixteenths: a kick on every step marked 'k', a rim shot on every
+// step marked 'r' (both may fall together), looped for `seconds`.
+juce::AudioBuffer<float> pattern (double bpm, const char* kicks, const char* rims, double seconds, double sr = 44100)
+{
+    juce::AudioBuffer<float> audio (2, (int) (seconds * sr));
+    audio.clear();
+    juce::Random noise (99);
+    const double step = 15.0 / bpm;
+    for (int i = 0; i * step < seconds; ++i)
+    {
+        if (kicks[i % 16] == 'k')
+            test::addKick (audio, sr, i * step, 0.7f, noise);
+        if (rims[i % 16] == 'r')
+            test::addHat (audio, sr, i * step, 0.5f, noise);
+    }
+    return audio;
+}
+
+struct Syncopation
+{
+    const char* name;
+    double bpm;
+    const char* kicks;
+    const char* rims;
+};
+
+// Figures whose autocorrelation peaks at 3/4 or 4/5 of the beat; the beat
+// is still where the bar divides in four.
+TEST (Tempo, SyncopatedFiguresKeepTheBeat)
+{
+    const Syncopation cases[] = {
+        { "3-3-2 over a four-to-the-floor kick", 97, "k...k...k...k...", "r..r..r.r..r..r." },
+        { "3-3-2 at 110", 110, "k...k...k...k...", "r..r..r.r..r..r." },
+        { "a breakbeat", 140, "k.k.......kk....", "r.r.r.rrr.r.r.rr" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto g = tempoOf (pattern (c.bpm, c.kicks, c.rims, 30.0), 44100);
+        EXPECT_NEAR (g.bpm, c.bpm, 0.04 * c.bpm) << c.name;
+    }
+}
+
+} // namespace
+} // namespace corandel
