@@ -15,6 +15,9 @@ enum class MixerType : std::int32_t
     tubo = 2     // valve drive set by `drive`
 };
 
+// "CLASSIC", "ROTARY" or "TUBO" for a stored model clamped to 0..2.
+const char* mixerTypeName (int type);
+
 // Every mixer control and the published meters, as atomics: written by the
 // views, the router and the saved state from any thread, read by the audio
 // thread once per chunk. No two fields form a unit, so there is no lock.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/Router.h"
+#include "ui/MixerView.h"
 #include "window/MainLayout.h"
 #include "window/StandInViews.h"
 
@@ -21,7 +22,7 @@ class DigWindow;
 // place holds a stand-in of the same shape; replacing one is a one-line change.
 using LaneWave = StandInLane;
 using DeckPanel = StandInDeck;
-using MixerPanel = StandInMixer;
+using MixerPanel = ui::MixerView;
 using LibraryBrowser = StandInBrowser;
 using ControllersPanel = StandInControllers;
 

@@ -29,8 +29,6 @@ StandInLane::StandInLane (Engine&, int deck) : StandInView ("LANE " + juce::Stri
 
 StandInDeck::StandInDeck (Engine&, Router&, int deck) : StandInView ("DECK " + juce::String (deck + 1)) {}
 
-StandInMixer::StandInMixer (Engine&) : StandInView ("MIXER") {}
-
 StandInBrowser::StandInBrowser (Library&, Engine&) : StandInView ("LIBRARY") {}
 
 void StandInBrowser::setSide (int s)

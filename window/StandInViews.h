@@ -47,14 +47,6 @@ public:
     std::function<void (double bpm, double firstBeat)> onGridChanged;
 };
 
-class StandInMixer : public StandInView
-{
-public:
-    explicit StandInMixer (Engine&);
-    void setDecks (int count) { deckCount = count; }
-    int deckCount = 2;
-};
-
 class StandInBrowser : public StandInView
 {
 public:

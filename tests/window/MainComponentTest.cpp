@@ -79,7 +79,7 @@ TEST_F (MainWindowTest, SetDecksShowsTwoOrFour)
     {
         m.setDecks (asked);
         EXPECT_EQ (m.deckCount, shown) << asked;
-        EXPECT_EQ (m.mixer.deckCount, shown);
+        EXPECT_EQ (m.mixer.count, shown);
         EXPECT_EQ (m.browser.deckCount, shown);
         EXPECT_EQ (m.digBrowser.deckCount, shown);
         EXPECT_EQ (settings->getIntValue ("decks"), shown);

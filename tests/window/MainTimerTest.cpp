@@ -17,6 +17,11 @@ TEST_F (MainWindowTest, TickScheduleOverSixHundredTicks)
     const auto file = settingsFile();
     ASSERT_FALSE (file.existsAsFile());
 
+    // the mixer's meter counts its refreshes: a held peak, then silence
+    engine.params.peak[0] = 0.5f;
+    m.mixer.refresh();
+    engine.params.peak[0] = 0.0f;
+
     std::vector<int> freedAt;
     for (int t = 1; t <= 600; ++t)
     {
@@ -38,7 +43,7 @@ TEST_F (MainWindowTest, TickScheduleOverSixHundredTicks)
     EXPECT_EQ (m.decks[0]->refreshes, 300);
     EXPECT_EQ (m.decks[1]->refreshes, 300);
     EXPECT_EQ (m.decks[3]->refreshes, 0);
-    EXPECT_EQ (m.mixer.refreshes, 300);
+    EXPECT_EQ (m.mixer.channels[0]->meter.hold, 25 - 300);
     EXPECT_EQ (m.browser.refreshes, 60);
     EXPECT_EQ (m.rightBrowser.refreshes, 60);
     EXPECT_EQ (m.digBrowser.refreshes, 0);
