@@ -22,10 +22,10 @@ const juce::String kFourSteps = mapWith (
 class CheckRig : public RouterRig
 {
 protected:
-    Router::Port& startFourSteps()
+    Router::Port& startFourSteps (const juce::String& name = "RIG")
     {
-        auto& port = openPort (kFourSteps);
-        router->startCheck ("RIG");
+        auto& port = openPort (kFourSteps, name);
+        router->startCheck (name);
         EXPECT_TRUE (router->checking.load());
         EXPECT_EQ (router->checkSteps.size(), 4u);
         return port;
@@ -307,7 +307,7 @@ TEST_F (CheckRig, ReadingTheMapsAgainStopsACheckChoosingTheSameMapDoesNot)
     EXPECT_EQ (router->writeCheckedMap().text, "nothing was checked");   // RIG has no map now
 
     // A rescan that does not give the port its checked map back stops it too.
-    startFourSteps();
+    startFourSteps ("AGAIN");
     router->rescan();
     EXPECT_FALSE (router->checking.load());
 }
