@@ -113,7 +113,7 @@ void Router::storeLearned (const juce::String& portName, const Binding& b)
     if (! stored)
     {
         if (onUi)
-            onUi (Ui::message, b.deck, 0,
+            onUi (Ui::message, 0, 0,
                   "LEARN: nothing stored, " + portName + " is no longer connected");
         return;
     }

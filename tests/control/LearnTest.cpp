@@ -246,7 +246,7 @@ TEST_F (LearnRig, AControlFromAPortGoneBeforeTheCaptureLandsStoresNothing)
     EXPECT_TRUE (calls.empty());
     EXPECT_FALSE (Router::learnedFile ("GONE").exists());
     EXPECT_EQ (posted(), (std::vector<UiEvent> {
-                             { Router::Ui::message, 1, 0, "LEARN: nothing stored, GONE is no longer connected" } }));
+                             { Router::Ui::message, 0, 0, "LEARN: nothing stored, GONE is no longer connected" } }));
 }
 
 TEST_F (LearnRig, UndoAndRedoOfALearnThroughSetLearned)
