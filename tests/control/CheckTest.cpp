@@ -46,16 +46,6 @@ protected:
     }
 };
 
-juce::MidiMessage ccMessage (int channel, int number, int value)
-{
-    return juce::MidiMessage::controllerEvent (channel, number, value);
-}
-
-juce::MidiMessage noteOn (int channel, int number, int velocity = 100)
-{
-    return juce::MidiMessage::noteOn (channel, number, (juce::uint8) velocity);
-}
-
 } // namespace
 
 TEST_F (CheckRig, StepsOnTheDdjSb3MapLeaveOutWhatCannotBeAskedFor)

@@ -53,16 +53,6 @@ protected:
     std::vector<LearnedCall> calls;
 };
 
-juce::MidiMessage ccMessage (int channel, int number, int value)
-{
-    return juce::MidiMessage::controllerEvent (channel, number, value);
-}
-
-juce::MidiMessage noteOn (int channel, int number, int velocity = 100)
-{
-    return juce::MidiMessage::noteOn (channel, number, (juce::uint8) velocity);
-}
-
 } // namespace
 
 TEST_F (LearnRig, CapturesBecomeLearnedControls)
