@@ -243,6 +243,16 @@ int encodingFromString (const juce::String& name)
     return Binding::absolute;
 }
 
+juce::String textField (const juce::var& object, const char* name, const juce::String& fallback)
+{
+    return textOf (field (object, name), fallback);
+}
+
+int intField (const juce::var& object, const char* name, int fallback)
+{
+    return intOf (field (object, name), fallback);
+}
+
 bool ControllerMap::parse (const juce::var& json, ControllerMap& map, juce::String& error)
 {
     if (textOf (field (json, "format")) != "tarnmap/1")

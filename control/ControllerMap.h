@@ -99,4 +99,10 @@ bool readKey (const juce::var& object, MidiKey& key);
 // The encoding a "midi" object names; absolute for anything else.
 int encodingFromString (const juce::String& name);
 
+// A member of a JSON object as the map reader takes it: text where text is
+// expected (numbers read as their text), an int where a number is (text as
+// its leading integer, out-of-range values clamped).
+juce::String textField (const juce::var& object, const char* name, const juce::String& fallback = {});
+int intField (const juce::var& object, const char* name, int fallback);
+
 } // namespace corandel

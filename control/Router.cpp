@@ -1,11 +1,11 @@
 #include "control/Router.h"
 
+#include "control/LearnedFiles.h"
+
 #include "engine/Engine.h"
 #include "library/Folders.h"
 
 #include <BinaryData.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <mutex>
@@ -16,31 +16,6 @@ namespace
 {
 
 constexpr int kLedTickMs = 33;
-
-// Reads a user map file whole, but only a regular file of a sane size: a
-// link to a device or a pipe in the folder must not hang or flood us.
-bool readMapFile (const juce::File& file, juce::String& text)
-{
-    struct stat info {};
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
-        return false;
-    if (info.st_size > ControllerMap::kMaxTextBytes)
-        return false;
-
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return false;
-
-    juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, (ssize_t) ControllerMap::kMaxTextBytes + 1);
-    if (bytes.getSize() > (size_t) ControllerMap::kMaxTextBytes)
-        return false;
-
-    // Read as any text file is: editors that start the file with a byte-order
-    // mark (UTF-8 or UTF-16) must not make the map unreadable.
-    text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
-    return true;
-}
 
 // A user map replaces the map of the same vendor and model in its place; of
 // two built-in maps of one vendor and model the first stays.
@@ -81,8 +56,9 @@ void addUserMaps (std::vector<ControllerMap>& list, const juce::File& folder)
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.tarnmap"))
     {
+        // A link to a device or a pipe in the folder must not hang us.
         juce::String text;
-        if (readMapFile (file, text))
+        if (readBoundedText (file, ControllerMap::kMaxTextBytes, text))
             addMap (list, text, true);
     }
 }
@@ -169,6 +145,7 @@ void Router::rematchPorts()
         port->mapIndex = matchMap (maps, port->name);
         resetLedState (*port);
     }
+    stopCheckIfItsMapChanged();
 }
 
 void Router::rescan()
@@ -188,6 +165,7 @@ void Router::rescan()
     {
         std::lock_guard<RouterMutex> lock (mutex);
         openPorts = std::move (fresh);
+        stopCheckIfItsMapChanged();
         for (auto& port : openPorts)
             toStart.push_back (port->input.get());
     }
@@ -224,6 +202,7 @@ std::unique_ptr<Router::Port> Router::openPort (const juce::MidiDeviceInfo& info
     // Only the message thread replaces maps, and we are on it.
     port->mapIndex = matchMap (maps, port->name);
     resetLedState (*port);
+    port->learned = loadLearned (port->name);
     return port;
 }
 

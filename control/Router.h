@@ -100,6 +100,53 @@ public:
 
     std::vector<PortInfo> ports() const;
 
+    // LEARN: the next note-on or CC from any input becomes a learned control
+    // of its port for this target (deck 0 global, pad mode or empty).
+    void setLearnTarget (const juce::String& action, int deck, const juce::String& pad);
+    void stopLearning();
+
+    // The learned-bindings file of a port: userFolder()/learned/<safeName>.json.
+    static juce::File learnedFile (const juce::String& port);
+    // Writes that file whole; a failure is not reported. A file that does not
+    // read back whole is copied aside first, so a typo loses nothing.
+    static void saveLearned (const juce::String& port, const std::vector<Binding>& bindings);
+    // What a newly opened port of that name starts with (empty for a missing
+    // or broken file, or one that is not a regular file).
+    static std::vector<Binding> loadLearned (const juce::String& port);
+    // Undo and redo of a learn: the open port's list (if it is open) and the
+    // file become `bindings`.
+    void setLearned (const juce::String& port, const std::vector<Binding>& bindings);
+    // FORGET LEARNED: empties the open port's list and file; returns what it
+    // held. A port that is not open changes nothing.
+    std::vector<Binding> forgetLearned (const juce::String& port);
+
+    // One control a CHECK asks for and what answered it.
+    struct CheckStep
+    {
+        Binding binding;
+        juce::String result;    // empty while open, then "ok", "fixed" or "skipped"
+        MidiKey heard;
+    };
+
+    // CHECK: the port's map control by control against the hardware.
+    void startCheck (const juce::String& port);
+    void stopCheck();
+    void skipCheckStep();
+    void fixCheckStep();   // THIS ONE: the mismatch heard answers the step
+
+    // Puts the first port of that name on the map of that title (the last of
+    // equal titles); any other title, the empty one too, takes it off its map.
+    void chooseMap (const juce::String& port, const juce::String& title);
+
+    // SAVE THE CHECKED MAP: the checked map with the fixed controls, its
+    // status and a notes line, as a user map; then the maps are read again.
+    struct CheckSave
+    {
+        bool saved = false;
+        juce::String text;      // "saved: ..." or why nothing was written
+    };
+    CheckSave writeCheckedMap();
+
     // The user's "Mappings" folder; it need not exist.
     static juce::File userFolder();
 
@@ -137,6 +184,14 @@ public:
     int learnDeck = 0;                                  // guarded by mutex
     std::atomic<bool> checking { false };
     juce::String checkPort;                             // guarded by mutex
+    // The CHECK in progress and its results; message thread.
+    std::vector<CheckStep> checkSteps;
+    int checkIndex = 0;
+    bool checkMismatch = false;
+    juce::String heardPort;                             // the last mismatch
+    MidiKey heardKey;
+    int heardValue = 0;
+    bool heardValid = false;
 
     // Action state between messages, guarded by mutex.
     int rollPad[4] { -1, -1, -1, -1 };                  // the pad 0..7 holding a roll, -1 none
@@ -152,8 +207,14 @@ private:
     bool dispatchLearned (Port& port, const MidiKey& key, int value);
     void dispatchMapped (Port& port, const ControllerMap& map, const MidiKey& key, int value);
     bool shadowedByLearned (const Port& port, const Binding& b) const;
-    void captureLearn (const juce::String& port, const juce::MidiMessage& message);
+    bool captureLearn (const juce::String& port, const juce::MidiMessage& message);
     void captureCheck (const juce::String& port, const juce::MidiMessage& message);
+    void storeLearned (const juce::String& port, const Binding& b);
+    void heardByCheck (const juce::String& port, const MidiKey& key, int value);
+    void advanceCheck (std::vector<MidiKey> answeredBy);
+    bool checkedMapIsCurrent() const;
+    void stopCheckIfItsMapChanged();
+    Port* firstPortNamed (const juce::String& name) const;
 
     void actOnDeck (ResolvedAction resolved, int d, double v, bool pressed, bool shifted,
                     double delta, double ticksPerTurn);
@@ -171,6 +232,13 @@ private:
     void closePorts();
     std::unique_ptr<Port> openPort (const juce::MidiDeviceInfo& input,
                                     const juce::Array<juce::MidiDeviceInfo>& outputs);
+
+    // The document of the map under CHECK (shared, not copied): the CHECK
+    // stops, and its results are never saved, once the port uses another.
+    juce::var checkedMap;
+    // The keys of the control that answered the last step: its next values
+    // and its other 14-bit half are not a mismatch on the next step.
+    std::vector<MidiKey> answeredKeys;
 
     // Cleared in the destructor; events still queued see it and are dropped.
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);

@@ -105,11 +105,10 @@ void Router::dispatch (const juce::String& portName, const juce::MidiMessage& me
 {
     lastMidiMs.store (juce::Time::getMillisecondCounter());
 
-    if (learning.load() && isLearnable (message))
-    {
-        captureLearn (portName, message);
+    // A capture that lost the race to stopLearning leaves the message to
+    // act as usual.
+    if (learning.load() && isLearnable (message) && captureLearn (portName, message))
         return;
-    }
 
     if (checking.load())
     {
@@ -251,16 +250,6 @@ void Router::dispatchMapped (Port& port, const ControllerMap& map, const MidiKey
             act (b, v, pressed, delta, ticksPerTurn);
         }
     }
-}
-
-// LEARN and CHECK take the message here; what they make of it lives with
-// their own operations. Either way it does not act.
-void Router::captureLearn (const juce::String&, const juce::MidiMessage&)
-{
-}
-
-void Router::captureCheck (const juce::String&, const juce::MidiMessage&)
-{
 }
 
 } // namespace corandel

@@ -59,6 +59,16 @@ inline std::ostream& operator<< (std::ostream& out, const Sent& s)
     return out << "Cmd " << (int) s.kind << " deck " << s.deck << " value " << s.value << " index " << s.index;
 }
 
+inline juce::MidiMessage ccMessage (int channel, int number, int value)
+{
+    return juce::MidiMessage::controllerEvent (channel, number, value);
+}
+
+inline juce::MidiMessage noteOn (int channel, int number, int velocity = 100)
+{
+    return juce::MidiMessage::noteOn (channel, number, (juce::uint8) velocity);
+}
+
 // A map file around the given "controls" elements.
 inline juce::String mapWith (const juce::String& controls, const juce::String& controller = {})
 {

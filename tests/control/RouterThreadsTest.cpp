@@ -130,5 +130,50 @@ TEST_F (RouterRig, DispatchMeetsRescansMapLoadsAndTheLedTimer)
     EXPECT_EQ (router->ports().size(), juce::MidiInput::getAvailableDevices().size() + 1);
 }
 
+// LEARN and CHECK driven from the message thread while the MIDI thread
+// plays: captures, continuations, map choices and file writes interleave.
+TEST_F (RouterRig, LearnAndCheckMeetTheMidiThread)
+{
+    const auto messages = performance();
+    auto& port = openBuiltIn ("DDJ-SB3", kSb3);
+    const auto title = router->maps[(size_t) port.mapIndex].title();
+    std::atomic<bool> done { false };
+
+    // A bounded stream: every message under CHECK or LEARN posts a capture,
+    // and a thread that never pauses would flood the message queue.
+    std::thread midi ([&] {
+        for (int pass = 0; pass < 50; ++pass)
+            for (const auto& m : messages)
+                router->dispatch (kSb3, m);
+        done = true;
+    });
+
+    for (int round = 0; round < 40 || ! done.load(); ++round)
+    {
+        router->setLearnTarget ("deck.sync", 1 + round % 4, {});
+        router->startCheck (kSb3);
+        for (int i = 0; i < 5; ++i)
+        {
+            deliver();
+            router->skipCheckStep();
+            router->timerCallback();
+        }
+        router->chooseMap (kSb3, round % 3 == 0 ? juce::String() : title);
+        deliver();
+        router->stopCheck();
+        router->stopLearning();
+        if (round % 5 == 4)
+            router->forgetLearned (kSb3);
+        sent();
+        posted();
+    }
+    midi.join();
+    deliver();
+
+    EXPECT_LE (router->checkIndex, (int) router->checkSteps.size());
+    // Each captured target replaced the last: one deck.sync per deck at most.
+    EXPECT_LE (router->openPorts.front()->learned.size(), 4u);
+}
+
 } // namespace
 } // namespace corandel::test
