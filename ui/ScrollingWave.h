@@ -1,0 +1,70 @@
+#pragma once
+
+#include "engine/Engine.h"
+#include "ui/WaveBody.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace corandel::ui
+{
+// A window of one deck's track scrolling past a fixed needle: the three
+// bands, the beat grid, cue, hot cues, loop, roll return and the GRID MOVED
+// pill. The mouse scratches, searches, bends and zooms.
+class ScrollingWave : public juce::Component, public juce::SettableTooltipClient
+{
+public:
+    ScrollingWave (Engine& engine, int deck);
+
+    // Takes the deck's track again only when its grid version moved; repaints.
+    void refresh();
+
+    void paint (juce::Graphics& g) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
+    double zoom = 6;          // seconds shown each side of the needle, 1.5..24 by the wheel
+    bool strip = false;       // lane mode: tempo-normalised scale and a deck badge
+    std::function<void()> onGridMovedClick;
+
+    Engine* engine;
+    int deck;
+    std::shared_ptr<const Track> track;
+    int seenVersion = -1;
+    std::array<float, 3> norms { 1.0f, 1.0f, 1.0f };
+    float lastX = 0;
+    bool dragging = false;
+    bool searching = false;
+    juce::Rectangle<float> pill;
+    // The press sent jogTouch 1, so its release owes the deck a jogTouch 0.
+    bool touching = false;
+
+    static constexpr double kMinZoom = 1.5, kMaxZoom = 24.0;
+
+    // The rate factor of the time scale: the deck's playing rate in strip
+    // mode with a grid, else 1.
+    double rateFactor() const;
+    // The pill text for a grid moved by ms or to another tempo, in a wave w wide.
+    static juce::String pillText (double ms, double gridBpm, double heardBpm, int w);
+
+    WaveBody body;   // the cached band body
+
+private:
+    const DeckStatus& status() const;
+    void send (Cmd kind, double value);
+    void paintGround (juce::Graphics& g);
+    void paintGrid (juce::Graphics& g, double t, double spp, double r);
+    void paintMarkers (juce::Graphics& g, double t, double spp);
+    void paintNeedle (juce::Graphics& g);
+    void paintPill (juce::Graphics& g);
+    void paintBadge (juce::Graphics& g);
+
+    juce::Image ground;   // the gradient ground and centre line, per size, skin and deck
+    int groundSkin = -1, groundGeneration = -1;
+};
+} // namespace corandel::ui
