@@ -50,6 +50,7 @@ void ScrollingWave::paintGround (juce::Graphics& g)
         gg.setColour (dc.withAlpha ((juce::uint8) 0x1F));
         gg.fillRect (0, h / 2, w, 1);
     }
+    g.setOpacity (1.0f);
     g.drawImageAt (ground, 0, 0);
 }
 
@@ -87,6 +88,7 @@ void ScrollingWave::paint (juce::Graphics& g)
     }
 
     const auto shift = (std::int64_t) std::floor (t / spp - cx + 0.5);
+    g.setOpacity (1.0f);   // images take the current colour's alpha
     body.draw (g, *track, norms, shift, spp, w, h, deck);
 
     g.setColour ((p.light ? p.panel : p.background).withAlpha ((juce::uint8) 0x80));

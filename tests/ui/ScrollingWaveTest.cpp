@@ -483,6 +483,21 @@ TEST_F (WaveTest, BodyIsDrawnOnceAndScrolledAfterwards)
     EXPECT_GT (wave.body.tilesDrawn, before);
 }
 
+TEST_F (WaveTest, LoopShadesTheBandWithoutDimmingTheWave)
+{
+    auto track = test::waveTrack (60, 0, 0, [] (double) { return WaveBin { 0, 0, 255 }; });
+    publish (0, track, 20);
+    wave.refresh();
+    const auto open = paintAt (20).getPixelAt (450, 40);
+    auto& s = status();
+    s.loopIn = 21;
+    s.loopOut = 22;   // x 350..400
+    s.loopActive = true;
+    const auto image = paintAt (20);
+    EXPECT_TRUE (sameColour (image.getPixelAt (450, 40), open, 2));   // the highs outside the loop stay bright
+    EXPECT_GT (look::test::distance (image.getPixelAt (375, 78), image.getPixelAt (450, 78)), 0);
+}
+
 TEST_F (WaveTest, BodyFollowsTheTrackAcrossTileSeams)
 {
     // a loud kick must sit where its time is, whichever tile draws it
