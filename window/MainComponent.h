@@ -2,6 +2,7 @@
 
 #include "control/Router.h"
 #include "ui/MixerView.h"
+#include "ui/ScrollingWave.h"
 #include "window/MainLayout.h"
 #include "window/StandInViews.h"
 
@@ -20,7 +21,7 @@ class DigWindow;
 
 // The views of the window, each in one place. Until a view is built its
 // place holds a stand-in of the same shape; replacing one is a one-line change.
-using LaneWave = StandInLane;
+using LaneWave = ui::ScrollingWave;
 using DeckPanel = StandInDeck;
 using MixerPanel = ui::MixerView;
 using LibraryBrowser = StandInBrowser;

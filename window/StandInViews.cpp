@@ -25,7 +25,6 @@ void StandInView::paint (juce::Graphics& g)
     g.drawText (getName(), getLocalBounds().reduced (10, 4), juce::Justification::topLeft, true);
 }
 
-StandInLane::StandInLane (Engine&, int deck) : StandInView ("LANE " + juce::String (deck + 1)) {}
 
 StandInDeck::StandInDeck (Engine&, Router&, int deck) : StandInView ("DECK " + juce::String (deck + 1)) {}
 

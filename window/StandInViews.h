@@ -25,14 +25,6 @@ public:
     int refreshes = 0;
 };
 
-class StandInLane : public StandInView
-{
-public:
-    StandInLane (Engine&, int deck);
-    bool strip = true;
-    std::function<void()> onGridMovedClick;
-};
-
 class StandInDeck : public StandInView
 {
 public:

@@ -37,9 +37,13 @@ TEST_F (MainWindowTest, TickScheduleOverSixHundredTicks)
     for (size_t i = 0; i < freedAt.size(); ++i)
         EXPECT_EQ (freedAt[i], 30 * (int) (i + 1));
     EXPECT_EQ (m.ticks, 600);
-    EXPECT_EQ (m.waves[0]->refreshes, 600);
-    EXPECT_EQ (m.waves[1]->refreshes, 600);
-    EXPECT_EQ (m.waves[2]->refreshes, 0);   // hidden lanes are not drawn
+    // the shown lanes take a new grid version at the very next tick; hidden ones are not refreshed
+    for (int d = 0; d < 4; ++d)
+        engine.decks[(size_t) d].status.gridVersion = 1000 + d;
+    m.timerCallback();
+    EXPECT_EQ (m.waves[0]->seenVersion, 1000);
+    EXPECT_EQ (m.waves[1]->seenVersion, 1001);
+    EXPECT_EQ (m.waves[2]->seenVersion, -1);
     EXPECT_EQ (m.decks[0]->refreshes, 300);
     EXPECT_EQ (m.decks[1]->refreshes, 300);
     EXPECT_EQ (m.decks[3]->refreshes, 0);
