@@ -17,7 +17,7 @@ Overview::Overview (Engine& e, int d) : engine (&e), deck (d)
 
 const DeckStatus& Overview::status() const
 {
-    return engine->decks[(size_t) std::clamp (deck, 0, 3)].status;
+    return statusOf (*engine, deck);
 }
 
 void Overview::refresh()
@@ -81,7 +81,7 @@ juce::Colour Overview::playheadColour (double length, double position, bool audi
 void Overview::seekTo (int x)
 {
     const double fraction = std::clamp ((double) x / std::max (getWidth(), 1), 0.0, 1.0);
-    engine->send (Command::make (Cmd::seekFraction, std::clamp (deck, 0, 3), fraction));
+    sendTo (*engine, deck, Cmd::seekFraction, fraction);
 }
 
 void Overview::mouseDown (const juce::MouseEvent& e)
@@ -115,6 +115,6 @@ void Overview::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDe
         return;
     // The waves read the wheel the other way round: here down and right move on.
     const double d = -wheelDelta (wheel);
-    engine->send (Command::make (Cmd::jogSearch, std::clamp (deck, 0, 3), length * d * 0.04 / 0.08));
+    sendTo (*engine, deck, Cmd::jogSearch, length * d * 0.04 / 0.08);
 }
 } // namespace corandel::ui

@@ -20,12 +20,12 @@ Platter::Platter (Engine& e, int d) : engine (&e), deck (d)
 
 const DeckStatus& Platter::status() const
 {
-    return engine->decks[(size_t) std::clamp (deck, 0, 3)].status;
+    return statusOf (*engine, deck);
 }
 
 void Platter::send (Cmd kind, double value)
 {
-    engine->send (Command::make (kind, std::clamp (deck, 0, 3), value));
+    sendTo (*engine, deck, kind, value);
 }
 
 void Platter::refresh()

@@ -19,12 +19,12 @@ ScrollingWave::ScrollingWave (Engine& e, int d) : engine (&e), deck (d)
 
 const DeckStatus& ScrollingWave::status() const
 {
-    return engine->decks[(size_t) std::clamp (deck, 0, 3)].status;
+    return statusOf (*engine, deck);
 }
 
 void ScrollingWave::send (Cmd kind, double value)
 {
-    engine->send (Command::make (kind, std::clamp (deck, 0, 3), value));
+    sendTo (*engine, deck, kind, value);
 }
 
 void ScrollingWave::refresh()

@@ -7,9 +7,19 @@
 
 namespace corandel::ui
 {
+const DeckStatus& statusOf (Engine& engine, int deck)
+{
+    return engine.decks[(size_t) std::clamp (deck, 0, 3)].status;
+}
+
+void sendTo (Engine& engine, int deck, Cmd kind, double value)
+{
+    engine.send (Command::make (kind, std::clamp (deck, 0, 3), value));
+}
+
 double playheadOf (Engine& engine, int deck)
 {
-    const auto& s = engine.decks[(size_t) std::clamp (deck, 0, 3)].status;
+    const auto& s = statusOf (engine, deck);
     const double now = juce::Time::getMillisecondCounterHiRes();
     const double e = std::clamp ((now - s.stamp.load()) / 1000.0, 0.0, 0.25);
     return std::max (0.0, s.position.load() + (e - engine.latency.load()) * s.speed.load());

@@ -6,6 +6,10 @@
 
 namespace corandel::ui
 {
+// The deck's published status and a command to it, the deck clamped to 0..3.
+const DeckStatus& statusOf (Engine& engine, int deck);
+void sendTo (Engine& engine, int deck, Cmd kind, double value);
+
 // The deck's playhead between two publications: the published position run
 // on by the time since (at most 250 ms) less the output latency.
 double playheadOf (Engine& engine, int deck);

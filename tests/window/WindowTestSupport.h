@@ -6,6 +6,7 @@
 #include "library/LibraryTestSupport.h"
 #include "look/LookAndFeel.h"
 #include "support/QuietX.h"
+#include "support/ViewTestSupport.h"
 #include "window/MainComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -75,22 +76,10 @@ protected:
     std::unique_ptr<MainComponent> main;
 };
 
-// The picture of a component at scale 1, and where to leave one for a person.
+// The picture of a component at scale 1 (keepPicture leaves one for a person).
 inline juce::Image pictureOf (juce::Component& c)
 {
     return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-}
-
-inline void keepPicture (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::File (CORANDEL_PROGRAM).getParentDirectory().getParentDirectory()
-                            .getChildFile ("pictures");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
 } // namespace corandel::test
