@@ -1,4 +1,6 @@
+#include "ui/Overview.h"
 #include "ui/Platter.h"
+#include "ui/ScrollingWave.h"
 #include "WaveRig.h"
 
 #include <gtest/gtest.h>
@@ -130,4 +132,33 @@ TEST_F (PlatterTest, RepaintsOnlyWhenTheDeckMoved)
     EXPECT_DOUBLE_EQ (platter.shownPosition, 3.0002);
 }
 
+} // namespace
+
+namespace
+{
+using namespace corandel;
+
+class ZeroSize : public test::ViewRig {};
+
+// Views squeezed to nothing by a layout still paint without harm.
+TEST_F (ZeroSize, ViewsPaint)
+{
+    publish (0, test::musicTrack (30), 5);
+    ui::ScrollingWave wave (engine, 0);
+    ui::Overview overview (engine, 0);
+    ui::Platter platter (engine, 0);
+    wave.refresh();
+    overview.refresh();
+    for (auto size : { juce::Point<int> (0, 0), juce::Point<int> (0, 40), juce::Point<int> (300, 0), juce::Point<int> (1, 1) })
+    {
+        for (juce::Component* c : { (juce::Component*) &wave, (juce::Component*) &overview, (juce::Component*) &platter })
+        {
+            c->setSize (size.x, size.y);
+            juce::Image image (juce::Image::RGB, 4, 4, true);
+            juce::Graphics g (image);
+            c->paint (g);
+        }
+    }
+    EXPECT_EQ (overview.image.getWidth(), 1);
+}
 } // namespace
