@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/Router.h"
+#include "ui/DeckView.h"
 #include "ui/MixerView.h"
 #include "ui/ScrollingWave.h"
 #include "window/MainLayout.h"
@@ -22,7 +23,7 @@ class DigWindow;
 // The views of the window, each in one place. Until a view is built its
 // place holds a stand-in of the same shape; replacing one is a one-line change.
 using LaneWave = ui::ScrollingWave;
-using DeckPanel = StandInDeck;
+using DeckPanel = ui::DeckView;
 using MixerPanel = ui::MixerView;
 using LibraryBrowser = StandInBrowser;
 using ControllersPanel = StandInControllers;

@@ -26,7 +26,6 @@ void StandInView::paint (juce::Graphics& g)
 }
 
 
-StandInDeck::StandInDeck (Engine&, Router&, int deck) : StandInView ("DECK " + juce::String (deck + 1)) {}
 
 StandInBrowser::StandInBrowser (Library&, Engine&) : StandInView ("LIBRARY") {}
 

@@ -25,20 +25,6 @@ public:
     int refreshes = 0;
 };
 
-class StandInDeck : public StandInView
-{
-public:
-    StandInDeck (Engine&, Router&, int deck);
-    void gridBack() {}
-
-    bool compact = false;
-    std::function<Tags (const juce::File&)> tagsFor;
-    std::function<void (const juce::File&, bool shift)> onLoad;
-    std::function<void (const juce::String&)> onSay;
-    std::function<void (int pad, double seconds)> onHotCueCleared;
-    std::function<void (double bpm, double firstBeat)> onGridChanged;
-};
-
 class StandInBrowser : public StandInView
 {
 public:

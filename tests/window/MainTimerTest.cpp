@@ -1,4 +1,5 @@
 #include "WindowTestSupport.h"
+#include "support/ViewTestSupport.h"
 
 namespace corandel
 {
@@ -21,6 +22,10 @@ TEST_F (MainWindowTest, TickScheduleOverSixHundredTicks)
     engine.params.peak[0] = 0.5f;
     m.mixer.refresh();
     engine.params.peak[0] = 0.0f;
+    // a held NUDGE sends once per deck refresh: that counts them
+    for (int d : { 0, 1, 3 })
+        m.decks[(size_t) d]->nudgeUp.setState (juce::Button::buttonDown);
+    test::takeCommands (engine);
 
     std::vector<int> freedAt;
     for (int t = 1; t <= 600; ++t)
@@ -37,6 +42,13 @@ TEST_F (MainWindowTest, TickScheduleOverSixHundredTicks)
     for (size_t i = 0; i < freedAt.size(); ++i)
         EXPECT_EQ (freedAt[i], 30 * (int) (i + 1));
     EXPECT_EQ (m.ticks, 600);
+    std::array<int, 4> deckRefreshes {};
+    for (const auto& c : test::takeCommands (engine))
+        if (c.kind == Cmd::nudge)
+            ++deckRefreshes[c.deck];
+    EXPECT_EQ (deckRefreshes[0], 300);
+    EXPECT_EQ (deckRefreshes[1], 300);
+    EXPECT_EQ (deckRefreshes[3], 0);
     // the shown lanes take a new grid version at the very next tick; hidden ones are not refreshed
     for (int d = 0; d < 4; ++d)
         engine.decks[(size_t) d].status.gridVersion = 1000 + d;
@@ -44,9 +56,6 @@ TEST_F (MainWindowTest, TickScheduleOverSixHundredTicks)
     EXPECT_EQ (m.waves[0]->seenVersion, 1000);
     EXPECT_EQ (m.waves[1]->seenVersion, 1001);
     EXPECT_EQ (m.waves[2]->seenVersion, -1);
-    EXPECT_EQ (m.decks[0]->refreshes, 300);
-    EXPECT_EQ (m.decks[1]->refreshes, 300);
-    EXPECT_EQ (m.decks[3]->refreshes, 0);
     EXPECT_EQ (m.mixer.channels[0]->meter.hold, 25 - 300);
     EXPECT_EQ (m.browser.refreshes, 60);
     EXPECT_EQ (m.rightBrowser.refreshes, 60);

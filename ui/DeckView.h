@@ -1,0 +1,147 @@
+#pragma once
+
+#include "control/Router.h"
+#include "engine/Engine.h"
+#include "library/Library.h"
+#include "ui/DeckViewLayout.h"
+#include "ui/Knob.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace corandel::ui
+{
+// A text button that reports going down and coming up again.
+class HoldButton : public juce::TextButton
+{
+public:
+    explicit HoldButton (const juce::String& text = {}) : juce::TextButton (text) {}
+
+    bool hitTest (int, int) override { return true; }
+    void buttonStateChanged() override;
+
+    std::function<void()> onPress, onRelease;
+    bool down = false;
+};
+
+// A button whose click hears the modifiers of the click itself. On X11 the
+// right button is gone from ModifierKeys::currentModifiers by the time a
+// click is delivered, so a right-click can only be told from these.
+class ModifierButton : public juce::TextButton
+{
+public:
+    explicit ModifierButton (const juce::String& text) : juce::TextButton (text) {}
+
+    void clicked (const juce::ModifierKeys& mods) override
+    {
+        if (onClickWith)
+            onClickWith (mods);
+    }
+
+    std::function<void (const juce::ModifierKeys&)> onClickWith;
+};
+
+// The panel of one deck: its transport, sync, loop and pad controls, TEMPO
+// and NUDGE, the channel's GAIN and ON, and loading by drag and drop. Every
+// control acts at once through Engine::send, a MixerParams field or the
+// router's pad mode; what the controls show comes back from the engine.
+class DeckView : public juce::Component,
+                 public juce::DragAndDropTarget,
+                 public juce::FileDragAndDropTarget,
+                 public juce::TooltipClient
+{
+public:
+    DeckView (Engine& engine, Router& router, int deck);
+
+    // Called by the main window on every second tick.
+    void refresh();
+    void padPressed (int pad, bool down, bool shift);
+    void nudgeTick();
+    void syncMenu();
+    juce::PopupMenu syncMenuItems() const;
+    // The sync menu's completion; nothing for a dismissed menu or a gone panel.
+    static void syncChosen (juce::Component::SafePointer<DeckView> panel, int result);
+    // The lane's GRID MOVED pill: the grid tools answer it.
+    void gridBack() {}
+
+    void resized() override;
+    void paint (juce::Graphics&) override;
+    void visibilityChanged() override;
+    juce::String getTooltip() override { return {}; }
+
+    bool isInterestedInDragSource (const SourceDetails&) override { return true; }
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+    bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
+    void fileDragEnter (const juce::StringArray&, int, int) override;
+    void fileDragExit (const juce::StringArray&) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    std::function<void (const juce::File&, bool shift)> onLoad;
+    std::function<void (int pad, double seconds)> onHotCueCleared;
+    std::function<void (double bpm, double firstBeat)> onGridChanged;
+    std::function<void (const juce::String&)> onSay;
+    std::function<Tags (const juce::File&)> tagsFor;
+
+    Engine& engine;
+    Router& router;
+    const int deck;
+
+    juce::Slider tempo;
+    juce::TextButton range { "8%" };
+    ModifierButton sync { "SYNC" }, master { "MASTER" };
+    juce::TextButton on { "ON" };
+    Knob gain;
+    bool shortSync = false;
+    HoldButton cue { "CUE" }, nudgeDown { "-" }, nudgeUp { "+" };
+    double nudgeStart = 0;
+    int nudgeDir = 0;
+    juce::TextButton play { "PLAY" }, quantize { "Q" }, vinyl { "VINYL" }, keyLock { "KEY" };
+    std::array<juce::TextButton, 4> modeButtons;
+    std::array<HoldButton, 8> pads;
+    juce::TextButton loopIn { "IN" }, loopOut { "OUT" }, loopHalf { "1/2" }, loop4 { "4 BEATS" },
+        loopDouble { "x2" }, reloop { "RELOOP" };
+    juce::TextButton gridEarlier { "<" }, gridLater { ">" }, gridHalf { "/2" }, gridDouble { "x2" };
+    juce::TextButton tap { "TAP" }, snap { "SNAP" };
+    bool snapping = false;
+    bool gridEdit = false;
+    std::vector<double> taps;
+    bool compact = false;
+    juce::Rectangle<int> headerArea, gridLabel, tempoText;
+    bool dragOver = false;
+    bool lastAudible = false;
+    juce::String loading;
+    int lastMode = -1;
+    double loopBeats = 0;
+    std::array<double, 8> hotSeen { -2, -2, -2, -2, -2, -2, -2, -2 };
+
+    // The overview, the panel's waveform and the platter go here.
+    DeckLayout layout;
+    // The high-resolution millisecond clock NUDGE measures its hold with.
+    std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
+
+private:
+    const DeckStatus& status() const;
+    void send (Cmd kind, double value = 0, int index = 0);
+    void buildTransport();
+    void buildSwitches();
+    void buildPads();
+    void buildLoopRow();
+    void buildGridRow();
+    void nudgePressed (int dir);
+    void nudgeReleased();
+    void load (const juce::File& file);
+
+    // The pad mode each pad went down in: its release acts in that mode, so
+    // a roll always ends and a hot-cue preview always returns.
+    std::array<int, 8> pressedMode { -1, -1, -1, -1, -1, -1, -1, -1 };
+};
+
+// The text a dropped library row stands for, as a file to load: only an
+// absolute path to an existing file counts.
+juce::File droppedFile (const juce::String& text);
+} // namespace corandel::ui
