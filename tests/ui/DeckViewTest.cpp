@@ -522,3 +522,36 @@ TEST_F (DeckViewTest, RightClickAndCtrlClickOpenTheMenuThroughX11)
     XCloseDisplay (display);
 }
 } // namespace
+
+namespace
+{
+// The four layouts for a person to look at, with a probe that each one
+// draws its controls where the layout put them.
+TEST_F (DeckViewTest, PicturesOfTheFourLayouts)
+{
+    struct Shot { const char* name; int deck; bool compact; int w, h; };
+    for (const auto& s : { Shot { "deck-full-1.png", 0, false, 720, 560 }, Shot { "deck-compact-wide-2.png", 1, true, 464, 226 },
+                           Shot { "deck-compact-narrow-1.png", 0, true, 330, 300 },
+                           Shot { "deck-compact-narrow-tall-2.png", 1, true, 330, 520 } })
+    {
+        DeckView v (engine, router, s.deck);
+        v.compact = s.compact;
+        v.setSize (s.w, s.h);
+        const auto image = test::renderOffscreen (v, 2.0f);
+        test::keepPicture (image, s.name);
+        const auto ground = look::pal().panel;
+        const auto differs = [&] (juce::Rectangle<int> r) {
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                for (int x = r.getX(); x < r.getRight(); ++x)
+                    if (image.getPixelAt (x * 2, y * 2) != ground)
+                        return true;
+            return false;
+        };
+        for (auto* c : { (juce::Component*) &v.play, (juce::Component*) &v.cue, (juce::Component*) &v.tempo,
+                         (juce::Component*) &v.pads[7], (juce::Component*) &v.snap })
+            EXPECT_TRUE (differs (c->getBounds())) << s.name;
+        EXPECT_EQ (image.getPixelAt (2 * v.layout.platter.getCentreX(), 2 * v.layout.platter.getCentreY()), ground)
+            << "the platter's place is left for the platter";
+    }
+}
+} // namespace
