@@ -94,6 +94,19 @@ void syncCueAndPlay (DeckLayout& l, R row, int iw, int pad)
     l.play = rect (x + t + t2 + 3, y, iw - t - t2 - 6, h);
 }
 
+// One row of the six loop buttons (sharing loopWidth), the GRID label and
+// the four grid buttons; returns what is left of it.
+R loopAndGridRow (DeckLayout& l, R row, int loopWidth, int labelWidth, int gridCell)
+{
+    const int c = std::max (0, loopWidth / 6);
+    for (auto& b : l.loops)
+        b = insetX (row.removeFromLeft (c), 2);
+    l.gridLabel = row.removeFromLeft (labelWidth);
+    for (auto& b : l.grid)
+        b = insetX (row.removeFromLeft (gridCell), 2);
+    return row;
+}
+
 void fullLayout (DeckLayout& l, bool outerLeft, int W, int H)
 {
     R inner = headerAndBand (l, 8, W, H, 40, 38, 4, 48);
@@ -125,14 +138,7 @@ void fullLayout (DeckLayout& l, bool outerLeft, int W, int H)
     cells (modeRow, iw / 4, { &l.modes[0], &l.modes[1], &l.modes[2], &l.modes[3] }, 2);
     layoutPads (l, padArea);
 
-    R row = loopRow;
-    const int c = std::max (0, (iw - 194) / 6);
-    for (auto& b : l.loops)
-        b = insetX (row.removeFromLeft (c), 2);
-    l.gridLabel = row.removeFromLeft (34);
-    for (auto& b : l.grid)
-        b = insetX (row.removeFromLeft (29), 2);
-    l.snap = insetX (row, 2);
+    l.snap = insetX (loopAndGridRow (l, loopRow, iw - 194, 34, 29), 2);
 }
 
 void compactWideLayout (DeckLayout& l, bool outerLeft, int W, int H)
@@ -169,13 +175,7 @@ void compactWideLayout (DeckLayout& l, bool outerLeft, int W, int H)
     controls.removeFromTop (3);
     layoutPads (l, controls);
 
-    R row = loopRow;
-    const int c = std::max (0, (iw - 226) / 6);
-    for (auto& b : l.loops)
-        b = insetX (row.removeFromLeft (c), 2);
-    l.gridLabel = row.removeFromLeft (30);
-    for (auto& b : l.grid)
-        b = insetX (row.removeFromLeft (28), 2);
+    R row = loopAndGridRow (l, loopRow, iw - 226, 30, 28);
     l.snap = insetX (row.removeFromLeft (40), 2);
     l.tap = insetX (row, 2);
 }
