@@ -29,10 +29,11 @@ void HoldButton::buttonStateChanged()
 }
 
 DeckView::DeckView (Engine& e, Router& r, int d)
-    : engine (e), router (r), deck (d),
+    : engine (e), router (r), deck (d), overview (e, d), wave (e, d), platter (e, d),
       gain ("GAIN", look::deckColour (d), -12.0, 12.0, 0.0, true)
 {
     router.padMode[deck].store (0);
+    buildViews();
     buildTransport();
     buildSwitches();
     buildPads();
@@ -48,6 +49,19 @@ const DeckStatus& DeckView::status() const
 void DeckView::send (Cmd kind, double value, int index)
 {
     engine.send (Command::make (kind, deck, value, index));
+}
+
+void DeckView::buildViews()
+{
+    overview.setTooltip ("the whole track. Click to go there, drag to scrub, the wheel scrolls. While it plays a "
+                         "plain click does nothing (no accidents): drag, or SHIFT-click.");
+    addAndMakeVisible (overview);
+    wave.zoom = 8;
+    wave.onGridMovedClick = [this] { gridBack(); };
+    addAndMakeVisible (wave);
+    learnable (platter, "deck.jog_scratch", {}, deck + 1);
+    platter.setTooltip ("the platter: touch and drag it round to scratch. Let go and the record runs on.");
+    addAndMakeVisible (platter);
 }
 
 void DeckView::buildTransport()
@@ -252,6 +266,9 @@ void DeckView::resized()
     headerArea = l.header;
     tempoText = l.tempoText;
     gridLabel = l.gridLabel;
+    wave.setBounds (l.wave);
+    overview.setBounds (l.overview);
+    platter.setBounds (l.platter);
     gain.setBounds (l.gain);
     on.setBounds (l.on);
     range.setBounds (l.range);

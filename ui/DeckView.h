@@ -5,6 +5,9 @@
 #include "library/Library.h"
 #include "ui/DeckViewLayout.h"
 #include "ui/Knob.h"
+#include "ui/Overview.h"
+#include "ui/Platter.h"
+#include "ui/ScrollingWave.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -91,6 +94,9 @@ public:
     Router& router;
     const int deck;
 
+    Overview overview;
+    ScrollingWave wave;
+    Platter platter;
     juce::Slider tempo;
     juce::TextButton range { "8%" };
     ModifierButton sync { "SYNC" }, master { "MASTER" };
@@ -119,7 +125,6 @@ public:
     double loopBeats = 0;
     std::array<double, 8> hotSeen { -2, -2, -2, -2, -2, -2, -2, -2 };
 
-    // The overview, the panel's waveform and the platter go here.
     DeckLayout layout;
     // The high-resolution millisecond clock NUDGE measures its hold with.
     std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
@@ -127,6 +132,7 @@ public:
 private:
     const DeckStatus& status() const;
     void send (Cmd kind, double value = 0, int index = 0);
+    void buildViews();
     void buildTransport();
     void buildSwitches();
     void buildPads();

@@ -433,7 +433,7 @@ TEST_F (DeckViewTest, LearnTagsLampsAndTexts)
         { &v.modeButtons[0], "deck.pad_mode.hotcue" }, { &v.modeButtons[3], "deck.pad_mode.beatjump" },
         { &v.pads[0], "deck.pad.1" }, { &v.pads[7], "deck.pad.8" }, { &v.loopIn, "deck.loop_in" },
         { &v.loop4, "deck.loop_auto" }, { &v.reloop, "deck.reloop" }, { &v.tap, "deck.tap" },
-        { &v.snap, "deck.grid_snap" },
+        { &v.snap, "deck.grid_snap" }, { &v.platter, "deck.jog_scratch" },
     };
     for (const auto& t : tags)
     {
@@ -449,6 +449,9 @@ TEST_F (DeckViewTest, LearnTagsLampsAndTexts)
     for (auto* b : { &v.gridEarlier, &v.gridLater, &v.gridHalf, &v.gridDouble })
         EXPECT_FALSE (b->isVisible());
     EXPECT_TRUE (v.tap.isVisible());
+    EXPECT_DOUBLE_EQ (v.wave.zoom, 8.0);
+    EXPECT_EQ (v.platter.getBounds(), v.layout.platter);
+    EXPECT_EQ (v.wave.getBounds(), v.layout.wave);
     EXPECT_TRUE ((bool) v.sync.getProperties()["big"]);
     EXPECT_TRUE ((bool) v.cue.getProperties()["big"]);
 
@@ -548,10 +551,9 @@ TEST_F (DeckViewTest, PicturesOfTheFourLayouts)
             return false;
         };
         for (auto* c : { (juce::Component*) &v.play, (juce::Component*) &v.cue, (juce::Component*) &v.tempo,
-                         (juce::Component*) &v.pads[7], (juce::Component*) &v.snap })
+                         (juce::Component*) &v.pads[7], (juce::Component*) &v.snap, (juce::Component*) &v.platter,
+                         (juce::Component*) &v.wave, (juce::Component*) &v.overview })
             EXPECT_TRUE (differs (c->getBounds())) << s.name;
-        EXPECT_EQ (image.getPixelAt (2 * v.layout.platter.getCentreX(), 2 * v.layout.platter.getCentreY()), ground)
-            << "the platter's place is left for the platter";
     }
 }
 } // namespace
