@@ -256,7 +256,11 @@ void DeckView::buildGridRow()
 
 void DeckView::refresh()
 {
+    // the controls' states, texts and pad labels come with the rest of the refresh
     nudgeTick();
+    overview.refresh();
+    wave.refresh();
+    platter.refresh();
 }
 
 void DeckView::resized()

@@ -452,6 +452,14 @@ TEST_F (DeckViewTest, LearnTagsLampsAndTexts)
     EXPECT_DOUBLE_EQ (v.wave.zoom, 8.0);
     EXPECT_EQ (v.platter.getBounds(), v.layout.platter);
     EXPECT_EQ (v.wave.getBounds(), v.layout.wave);
+
+    // the refresh feeds the overview, the waveform and the platter
+    status().gridVersion = 7;
+    status().position = 3.5;
+    v.refresh();
+    EXPECT_EQ (v.overview.seenVersion, 7);
+    EXPECT_EQ (v.wave.seenVersion, 7);
+    EXPECT_DOUBLE_EQ (v.platter.shownPosition, 3.5);
     EXPECT_TRUE ((bool) v.sync.getProperties()["big"]);
     EXPECT_TRUE ((bool) v.cue.getProperties()["big"]);
 
