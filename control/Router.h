@@ -145,7 +145,8 @@ public:
         bool saved = false;
         juce::String text;      // "saved: ..." or why nothing was written
     };
-    CheckSave writeCheckedMap();
+    // `today` dates the notes line.
+    CheckSave writeCheckedMap (juce::Time today = juce::Time::getCurrentTime());
 
     // The user's "Mappings" folder; it need not exist.
     static juce::File userFolder();

@@ -191,7 +191,7 @@ void Router::chooseMap (const juce::String& portName, const juce::String& title)
     stopCheckIfItsMapChanged();
 }
 
-Router::CheckSave Router::writeCheckedMap()
+Router::CheckSave Router::writeCheckedMap (juce::Time today)
 {
     CheckSave outcome;
     juce::var document;
@@ -250,7 +250,7 @@ Router::CheckSave Router::writeCheckedMap()
             juce::Array<juce::var> notes;
             if (const auto* old = root->getProperty ("notes").getArray())
                 notes = *old;
-            notes.add ("CHECK " + juce::Time::getCurrentTime().formatted ("%Y-%m-%d") + " on '" + checkPort
+            notes.add ("CHECK " + today.formatted ("%Y-%m-%d") + " on '" + checkPort
                        + "': " + juce::String (ok) + " answered as written, " + juce::String (fixed) + " fixed, "
                        + juce::String (skipped) + " skipped.");
             root->setProperty ("notes", notes);

@@ -216,8 +216,11 @@ void MainComponent::setSideBrowsers (bool on)
 
 void MainComponent::showControllers (bool show)
 {
-    if (! show && router.checking.exchange (false))
+    if (! show && router.checking.load())
+    {
+        router.stopCheck();
         say ("CHECK stopped: the controller plays the decks again");
+    }
     if (show && thanks.isVisible())
         thanks.setVisible (false);
     controllersShown = show;
@@ -371,7 +374,7 @@ void MainComponent::openCredits()
 {
     if (learnOverlay->isVisible())
     {
-        router.learning = false;
+        router.stopLearning();
         learnOverlay->setVisible (false);
         if (isShowing())
             grabKeyboardFocus();

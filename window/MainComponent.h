@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/Router.h"
+#include "ui/ControllerView.h"
 #include "ui/DeckView.h"
 #include "ui/MixerView.h"
 #include "ui/ScrollingWave.h"
@@ -26,7 +27,7 @@ using LaneWave = ui::ScrollingWave;
 using DeckPanel = ui::DeckView;
 using MixerPanel = ui::MixerView;
 using LibraryBrowser = StandInBrowser;
-using ControllersPanel = StandInControllers;
+using ControllersPanel = ui::ControllerView;
 
 // The content of the application window: owns every view, the header and its
 // buttons, the tooltip window and the undo history, and wires the views to the

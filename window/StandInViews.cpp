@@ -42,6 +42,5 @@ void StandInBrowser::setDig (bool on)
     repaint();
 }
 
-StandInControllers::StandInControllers (Router&) : StandInView ("CONTROLLERS") {}
 
 } // namespace corandel

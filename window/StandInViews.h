@@ -52,18 +52,6 @@ public:
     std::function<juce::File()> listenFile;
 };
 
-class StandInControllers : public StandInView
-{
-public:
-    explicit StandInControllers (Router&);
-    void rebuild() { ++rebuilds; }
-    int rebuilds = 0;
-
-    std::function<void (const juce::String& port)> onForget;
-    std::function<void()> onClose;
-    std::function<void (bool on)> onLearn;
-};
-
 } // namespace corandel
 
 namespace corandel

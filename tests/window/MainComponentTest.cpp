@@ -147,11 +147,13 @@ TEST_F (MainWindowTest, ControllersPanelTakesTheRightAndClosesTheCredits)
     m.thanksButton.onClick();
     EXPECT_TRUE (m.thanks.isVisible());
     EXPECT_EQ (m.thanks.getBounds(), m.getLocalBounds());
-    const int rebuilds = m.controllers.rebuilds;
+    addPort ("RIG");
+    EXPECT_TRUE (m.controllers.rows.empty());
     m.controllersButton.onClick();
     EXPECT_TRUE (m.controllersShown && m.controllers.isVisible() && m.controllersButton.getToggleState());
     EXPECT_FALSE (m.thanks.isVisible());
-    EXPECT_EQ (m.controllers.rebuilds, rebuilds + 1);
+    ASSERT_EQ (m.controllers.rows.size(), 1u); // shown means rebuilt
+    EXPECT_EQ (m.controllers.rows[0]->name, "RIG");
     EXPECT_EQ (m.controllers.getBounds(), R (1000, 68, 440, 852));
     EXPECT_EQ (m.mixer.getWidth(), 300);
     EXPECT_TRUE (m.decks[0]->compact);
@@ -294,9 +296,9 @@ TEST_F (MainWindowTest, RouterMessagesReachTheStatusLine)
     EXPECT_EQ (m.status, "no map for this controller: LEARN binds its controls");
     router.onUi (Router::Ui::learned, 0, 0, "deck.play = note 11 ch 1");
     EXPECT_EQ (m.status, "learned deck.play = note 11 ch 1");
-    const int rebuilds = m.controllers.rebuilds;
+    addPort ("RIG");
     router.onUi (Router::Ui::portsChanged, 0, 0, {});
-    EXPECT_EQ (m.controllers.rebuilds, rebuilds + 1);
+    EXPECT_EQ (m.controllers.rows.size(), 1u);
     router.onUi ((Router::Ui) 12, 0, 0, "ignored");
     EXPECT_EQ (m.status, "learned deck.play = note 11 ch 1");
 

@@ -50,6 +50,16 @@ protected:
         return *main;
     }
 
+    // An open port without map or output, as a rescan would leave it.
+    Router::Port& addPort (const juce::String& name, int mapIndex = -1)
+    {
+        auto port = std::make_unique<Router::Port>();
+        port->name = name;
+        port->mapIndex = mapIndex;
+        router.openPorts.push_back (std::move (port));
+        return *router.openPorts.back();
+    }
+
     void ticks (int n)
     {
         for (int i = 0; i < n; ++i)
