@@ -177,7 +177,7 @@ bool ControllerView::keyPressed (const juce::KeyPress& key)
 
 void ControllerView::timerCallback()
 {
-    learnButton.setToggleState (router.learning.load(), juce::dontSendNotification);
+    learnButton.setToggleState (learnLit ? learnLit() : router.learning.load(), juce::dontSendNotification);
     const bool running = router.checking.load();
     for (auto* b : { &thisOneButton, &skipButton, &stopButton })
         b->setVisible (running);

@@ -51,6 +51,8 @@ public:
     std::function<void()> onClose;
     std::function<void (bool on)> onLearn;
     std::function<void (const juce::String& port)> onForget;
+    // Whether LEARN is on as the window sees it (its overlay up); unset: the router's flag.
+    std::function<bool()> learnLit;
     Router& router;
     std::vector<std::unique_ptr<Row>> rows;
     juce::TextButton closeButton { "CLOSE" }, rescanButton { "RESCAN" }, learnButton { "LEARN" },

@@ -5,6 +5,7 @@
 #include "look/LookAndFeel.h"
 #include "look/Palette.h"
 #include "window/DigWindow.h"
+#include "window/LearnOverlay.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -40,7 +41,7 @@ MainComponent::MainComponent (Engine& e, Library& l, Router& r, juce::AudioDevic
     addAndMakeVisible (mixer);
     addAndMakeVisible (browser);
     addChildComponent (controllers);
-    learnOverlay = std::make_unique<StandInView> ("LEARN");
+    learnOverlay = std::make_unique<LearnOverlay> (*this);
     addChildComponent (*learnOverlay);
     addChildComponent (thanks);
 
@@ -136,10 +137,8 @@ void MainComponent::wireViews()
     }
     library.onChange = [this] { libraryChanged(); };
     controllers.onClose = [this] { showControllers (false); };
-    controllers.onLearn = [this] (bool on) {
-        if (setLearning)
-            setLearning (on);
-    };
+    controllers.onLearn = [this] (bool on) { learn (on); };
+    controllers.learnLit = [this] { return learnOverlay->isVisible() || router.learning.load(); };
     router.onUi = [this] (Router::Ui kind, int i, double x, const juce::String& text) {
         handleRouterUi (kind, i, x, text);
     };
@@ -325,7 +324,12 @@ void MainComponent::handleRouterUi (Router::Ui kind, int, double, const juce::St
     switch (kind)
     {
         case Router::Ui::message: say (text); break;
-        case Router::Ui::learned: say ("learned " + text); break;
+        case Router::Ui::learned:
+            say ("learned " + text);
+            learnOverlay->selected = nullptr;
+            learnOverlay->text = "learned: " + text + ".   Click the next control, or DONE or Esc";
+            learnOverlay->repaint();
+            break;
         case Router::Ui::portsChanged: controllers.rebuild(); break;
         default: break;
     }
@@ -370,15 +374,27 @@ void MainComponent::openAudioDialog()
     audioDialog = options.launchAsync();
 }
 
-void MainComponent::openCredits()
+void MainComponent::learn (bool on)
 {
-    if (learnOverlay->isVisible())
+    if (! on)
     {
         router.stopLearning();
         learnOverlay->setVisible (false);
         if (isShowing())
             grabKeyboardFocus();
+        return;
     }
+    learnOverlay->text = LearnOverlay::kPrompt;
+    learnOverlay->selected = nullptr;
+    learnOverlay->setBounds (getLocalBounds());
+    learnOverlay->setVisible (true);
+    learnOverlay->toFront (true);
+}
+
+void MainComponent::openCredits()
+{
+    if (learnOverlay->isVisible())
+        learn (false);
     if (controllersShown)
         showControllers (false);
     thanks.setVisible (true);

@@ -75,10 +75,13 @@ public:
     // One item per skin (id = index + 1), the current one ticked.
     juce::PopupMenu skinMenu() const;
 
-    // Handlers that later parts of the window install (recording, the learn
-    // layer); an unset one is skipped.
+    // A handler that a later part of the window installs (recording); unset: skipped.
     std::function<void()> toggleRecording;
-    std::function<void (bool on)> setLearning;
+
+    // LEARN on: the overlay over everything, waiting for a pick; off: the
+    // router disarmed, the overlay hidden, the keyboard back to the window.
+    void learn (bool on);
+    class LearnOverlay;
 
     // The millisecond counter the status line and the MIDI lamp age by;
     // replaceable so their ageing can be checked.
@@ -112,7 +115,7 @@ public:
     LibraryBrowser* activeBrowser = &browser;
     bool sideBrowsers = false;
     ControllersPanel controllers;
-    std::unique_ptr<StandInView> learnOverlay;
+    std::unique_ptr<LearnOverlay> learnOverlay;
     StandInCredits thanks;
     juce::TextButton recButton { "REC" }, controllersButton { "CONTROLLERS" }, audioButton { "AUDIO" },
         thanksButton { "THANK YOU" }, twoDecksButton { "2 DECKS" }, fourDecksButton { "4 DECKS" },

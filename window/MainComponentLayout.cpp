@@ -1,4 +1,4 @@
-#include "window/MainComponent.h"
+#include "window/LearnOverlay.h"
 
 namespace corandel
 {

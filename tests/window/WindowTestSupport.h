@@ -7,7 +7,7 @@
 #include "look/LookAndFeel.h"
 #include "support/QuietX.h"
 #include "support/ViewTestSupport.h"
-#include "window/MainComponent.h"
+#include "window/LearnOverlay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
