@@ -221,7 +221,10 @@ void MainComponent::showControllers (bool show)
         say ("CHECK stopped: the controller plays the decks again");
     }
     if (show && thanks.isVisible())
+    {
+        thanks.stopTimer();
         thanks.setVisible (false);
+    }
     controllersShown = show;
     controllers.setVisible (show);
     controllersButton.setToggleState (show, juce::dontSendNotification);
@@ -397,9 +400,7 @@ void MainComponent::openCredits()
         learn (false);
     if (controllersShown)
         showControllers (false);
-    thanks.setVisible (true);
-    thanks.toFront (false);
-    resized();
+    thanks.showOver (*this);
 }
 
 } // namespace corandel

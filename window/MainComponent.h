@@ -7,6 +7,7 @@
 #include "ui/ScrollingWave.h"
 #include "window/MainLayout.h"
 #include "window/StandInViews.h"
+#include "window/ThanksPage.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -116,7 +117,7 @@ public:
     bool sideBrowsers = false;
     ControllersPanel controllers;
     std::unique_ptr<LearnOverlay> learnOverlay;
-    StandInCredits thanks;
+    tarn::thanks::Page thanks { "TARN VARGENTO" };
     juce::TextButton recButton { "REC" }, controllersButton { "CONTROLLERS" }, audioButton { "AUDIO" },
         thanksButton { "THANK YOU" }, twoDecksButton { "2 DECKS" }, fourDecksButton { "4 DECKS" },
         sideBrowsersButton { "SIDE BROWSERS" }, skinButton { "SKIN" }, digButton { "DIG" };

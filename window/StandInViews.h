@@ -53,14 +53,3 @@ public:
 };
 
 } // namespace corandel
-
-namespace corandel
-{
-// The credits page's place: covers the window while shown, a click closes it.
-class StandInCredits : public StandInView
-{
-public:
-    StandInCredits() : StandInView ("THANK YOU") {}
-    void mouseUp (const juce::MouseEvent&) override { setVisible (false); }
-};
-} // namespace corandel
