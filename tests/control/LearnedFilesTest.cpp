@@ -1,43 +1,13 @@
 #include "RouterRig.h"
 
 #include "control/LearnedFiles.h"
+#include "support/RenameWatch.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
 #include <thread>
-
-namespace
-{
-// While set, every file put in place by rename is checked: can another
-// thread take the router's mutex at that moment?
-std::atomic<corandel::RouterMutex*> watchedMutex { nullptr };
-std::atomic<int> renamesSeen { 0 }, renamesUnderTheMutex { 0 };
-}
-
-// Files are replaced whole by renaming a temporary file onto them; this
-// stands between the router and the C library's rename to watch the mutex.
-extern "C" int rename (const char* from, const char* to) noexcept
-{
-    using Rename = int (*) (const char*, const char*);
-    static const auto real = reinterpret_cast<Rename> (dlsym (RTLD_NEXT, "rename"));
-
-    if (auto* mutex = watchedMutex.load())
-    {
-        bool free = false;
-        std::thread ([&] {
-            free = mutex->try_lock();
-            if (free)
-                mutex->unlock();
-        }).join();
-        ++renamesSeen;
-        if (! free)
-            ++renamesUnderTheMutex;
-    }
-    return real (from, to);
-}
 
 namespace corandel::test
 {

@@ -91,6 +91,20 @@ TEST_F (LearnOverlayTest, PickingAControlSetsTheTargetAndEmptySpaceLeaves)
     EXPECT_EQ (overlay.selected, &knob1.slider);
     EXPECT_EQ (router.learnAction, "deck.tempo");
 
+    // the real deck panel's GAIN knob, by its dial and by its name
+    auto& gain = m.decks[0]->gain;
+    ASSERT_GT (gain.getHeight(), 13);
+    knob1.setVisible (false);   // the test's own knob may lie over it
+    click (centreOf (gain.slider));
+    EXPECT_EQ (overlay.selected, &gain.slider);
+    EXPECT_EQ (router.learnAction, "ch.trim");
+    router.learnAction = {};
+    click (m.getLocalArea (&gain, gain.getLocalBounds().removeFromBottom (6)).getCentre());
+    EXPECT_EQ (overlay.selected, &gain.slider);
+    EXPECT_EQ (router.learnAction, "ch.trim");
+    EXPECT_EQ (router.learnDeck, 1);
+    knob1.setVisible (true);
+
     // a plain label inside a control picks the control; a second click replaces the target
     click (centreOf (padLabel));
     EXPECT_EQ (overlay.selected, &pad);
