@@ -124,6 +124,13 @@ void Library::stopScanner (int waitMs)
         strayScanners.push_back (std::move (scanner));   // posts nothing: it was asked to exit
 }
 
+void Library::changed()
+{
+    ++changes;
+    if (onChange)
+        onChange();
+}
+
 void Library::analysedOne (const juce::File& file, const Analysis& analysis, double seconds)
 {
     const auto path = file.getFullPathName();
@@ -141,8 +148,7 @@ void Library::analysedOne (const juce::File& file, const Analysis& analysis, dou
         const juce::ScopedLock hold (analyser->lock);
         toAnalyse = juce::jmax (0, analyser->queue.size());
     }
-    if (onChange)
-        onChange();
+    changed();
 }
 
 } // namespace corandel

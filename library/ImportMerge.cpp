@@ -225,8 +225,7 @@ Library::ImportSummary Library::mergeImport (const ImportResult& result)
         setFolders (all);
     }
 
-    if (onChange)
-        onChange();
+    changed();
     return summary;
 }
 

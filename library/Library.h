@@ -7,6 +7,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -146,6 +147,11 @@ public:
     void load (const juce::File& file, LoadCallback callback);
 
     std::function<void()> onChange;
+    // Counts the changes of the lists above, then calls onChange. Views that
+    // edit entries or crates directly call it too, so caches built from the
+    // entries (the browsers' search texts) know they are out of date.
+    void changed();
+    std::uint64_t changes = 0;
     std::atomic<bool> closing { false };
     juce::StringArray folders;
     std::vector<Entry> entries;

@@ -229,8 +229,7 @@ void Library::scanned (std::vector<Entry> list, juce::StringArray problems)
     scanProblems = refusedFolders;
     scanProblems.addArray (problems);
     queueForAnalysis (entries);
-    if (onChange)
-        onChange();
+    changed();
 }
 
 void Library::scanNow()

@@ -170,8 +170,7 @@ void Library::setTags (const juce::File& file, const Tags& t)
         entry.userGenre = t.genre;
     }
     saveTags();
-    if (onChange)
-        onChange();
+    changed();
 }
 
 void Library::removeCrate (int index)
@@ -180,8 +179,7 @@ void Library::removeCrate (int index)
         return;
     crates.erase (crates.begin() + index);
     saveCrates();
-    if (onChange)
-        onChange();
+    changed();
 }
 
 void Library::removeFromCrate (int index, const juce::File& file)
@@ -194,8 +192,7 @@ void Library::removeFromCrate (int index, const juce::File& file)
         if (files[i] == path)
             files.remove (i);
     saveCrates();
-    if (onChange)
-        onChange();
+    changed();
 }
 
 juce::StringArray Library::genres() const
