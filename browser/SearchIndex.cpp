@@ -117,13 +117,17 @@ juce::String SearchIndex::shownGenreOf (const Entry& e)
 
 juce::String SearchIndex::haystackOf (const Entry& e)
 {
-    // halves go to the even neighbour (the default rounding mode)
-    const auto roundedBpm = (long long) std::nearbyint (e.bpm);
     juce::StringArray parts { e.title, e.artist, shownGenreOf (e), e.album, e.year, e.label,
-                              juce::String (roundedBpm), e.key, e.camelot,
+                              e.key, e.camelot,
                               e.moods.joinIntoString (" "), e.note,
                               look::Palette::tagColourName (std::clamp (e.colour, 0, 8)) };
     return parts.joinIntoString (" ").toLowerCase();
+}
+
+std::string SearchIndex::bpmText (double bpm)
+{
+    // nearbyint rounds halves to even in the default rounding mode
+    return std::to_string ((long long) std::nearbyint (bpm));
 }
 
 void SearchIndex::update()
@@ -142,7 +146,6 @@ void SearchIndex::rebuild()
     starts.reserve (n + 1);
     paths.resize (n);
     hashes.resize (n);
-    bars.resize (n);
     genres.resize (n);
     moodCount.clear();
     genreCount.clear();
@@ -155,7 +158,6 @@ void SearchIndex::rebuild()
         starts.push_back (texts.size());
         paths[i] = e.file.getFullPathName().toStdString();
         hashes[i] = hashOf (paths[i]);
-        bars[i] = barOf (e.bpm);
         genres[i] = shownGenreOf (e);
         if (genres[i].isNotEmpty())
             ++genreCount[genres[i]];

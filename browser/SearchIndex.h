@@ -14,10 +14,11 @@ namespace corandel::ui
 {
 
 // What the browsers derive from the library's entries once per library
-// change, shared by every browser of one library: each row's lower-case
-// search text, its full path (and a hash of it for crate membership), its
-// tempo bar, the mood and genre counts of the chip bars, and the sort ranks.
-// Message thread only.
+// change (Library::changes), shared by every browser of one library: each
+// row's lower-case search text, its full path (and a hash of it for crate
+// membership), the mood and genre counts of the chip bars, and the sort
+// ranks. The tempo is left out: the main window changes it in place, so the
+// filter reads it live. Message thread only.
 class SearchIndex
 {
 public:
@@ -42,7 +43,6 @@ public:
     }
     const std::string& path (int row) const { return paths[(size_t) row]; }
     std::uint64_t pathHash (int row) const { return hashes[(size_t) row]; }
-    int bar (int row) const { return bars[(size_t) row]; }
     const juce::String& shownGenre (int row) const { return genres[(size_t) row]; }
 
     // Ranks of rows in natural order for a text column (equal texts share a
@@ -62,7 +62,12 @@ public:
     // The row's tempo bar 0..24, or -1 outside 60..185 BPM or without tempo.
     static int barOf (double bpm);
     static juce::String shownGenreOf (const Entry& e);
+    // The row's search text without its tempo: the fields joined by spaces,
+    // lower-cased. A search word holds no space, so it is found in the whole
+    // text exactly when it is found here or in the rounded tempo.
     static juce::String haystackOf (const Entry& e);
+    // The tempo as the search finds it: rounded, halves to the even neighbour.
+    static std::string bpmText (double bpm);
 
 private:
     void rebuild();
@@ -77,7 +82,6 @@ private:
     std::vector<size_t> starts;
     std::vector<std::string> paths;
     std::vector<std::uint64_t> hashes;
-    std::vector<int> bars;
     std::vector<juce::String> genres;
     std::map<juce::String, int> moodCount, genreCount;
     juce::StringArray genreOrder;

@@ -22,10 +22,18 @@ std::vector<std::string> searchWords (const juce::String& text)
     return words;
 }
 
-bool containsAll (std::string_view hay, const std::vector<std::string>& words)
+bool holds (std::string_view hay, const std::string& word)
 {
+    return memmem (hay.data(), hay.size(), word.data(), word.size()) != nullptr;
+}
+
+bool containsAll (std::string_view hay, double bpm, const std::vector<std::string>& words)
+{
+    if (words.empty())
+        return true;
+    const auto tempo = SearchIndex::bpmText (bpm);
     for (auto& w : words)
-        if (memmem (hay.data(), hay.size(), w.data(), w.size()) == nullptr)
+        if (! holds (hay, w) && ! holds (tempo, w))
             return false;
     return true;
 }
@@ -168,9 +176,9 @@ FilterResult runFilter (const Library& library, SearchIndex& index, const Filter
             continue;
         if (matchOn && ! matches (e, q.refBpm, q.refCamelot))
             continue;
-        if (! containsAll (index.haystack (i), words))
+        if (! containsAll (index.haystack (i), e.bpm, words))
             continue;
-        const int bar = index.bar (i);
+        const int bar = SearchIndex::barOf (e.bpm);
         if (bar >= 0)
             ++result.counts[(size_t) bar];
         if (q.barPick >= 0 && bar != q.barPick)

@@ -1,0 +1,255 @@
+#pragma once
+
+#include "browser/SearchIndex.h"
+#include "browser/RefreshGate.h"
+#include "engine/Engine.h"
+#include "library/Library.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace corandel::ui
+{
+
+// One library browser: search, MATCH, tempo histogram, mood and genre chips,
+// the side list, the folder and crate buttons, deck load buttons, the track
+// table and a status line; in side and DIG mode a card of the picked track,
+// in DIG mode the headphone preview. Message thread only.
+class LibraryView : public juce::Component,
+                    public juce::FileDragAndDropTarget,
+                    public juce::TableListBoxModel
+{
+public:
+    // One side-list row: 0 ALL MUSIC, 1 a folder, 2 the CRATES header, 3 a crate.
+    struct Side
+    {
+        int kind = 0;
+        int index = 0;
+        bool operator== (const Side& o) const { return kind == o.kind && index == o.index; }
+    };
+
+    // The side list's rows.
+    class FolderModel : public juce::ListBoxModel
+    {
+    public:
+        explicit FolderModel (LibraryView& browser) : owner (&browser) {}
+        int getNumRows() override;
+        void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool picked) override;
+        void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+        LibraryView* owner;
+    };
+
+    class SideList : public juce::ListBox
+    {
+    public:
+        SideList (LibraryView& browser, FolderModel& model) : juce::ListBox ("folders", &model), owner (&browser) {}
+        LibraryView* owner;
+    };
+
+    // The tempo histogram: 25 bars of 5 BPM from 60.
+    class BpmCounter : public juce::Component, public juce::SettableTooltipClient
+    {
+    public:
+        explicit BpmCounter (LibraryView& browser) : owner (&browser) {}
+        void paint (juce::Graphics&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        int counts[SearchIndex::kBars] {};
+        int pick = -1;
+        LibraryView* owner;
+    };
+
+    // A chip bar of moods or genres with their library counts.
+    class MoodBar : public juce::Component
+    {
+    public:
+        MoodBar (LibraryView& browser, bool genres) : owner (&browser), forGenres (genres) {}
+        void paint (juce::Graphics&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        // Picks or un-picks a chip's text, then the browser re-filters.
+        void toggle (const juce::String& text);
+        std::vector<std::pair<juce::String, juce::Rectangle<int>>> chips;
+        // The chips that did not fit, reachable through the last "+N" chip.
+        juce::StringArray hidden;
+        juce::Rectangle<int> moreChip;
+        LibraryView* owner;
+        bool forGenres;
+    };
+
+    // The picked track's card (side and DIG mode).
+    class Card : public juce::Component
+    {
+    public:
+        explicit Card (LibraryView& browser) : owner (&browser) {}
+        void paint (juce::Graphics&) override;
+        void mouseDoubleClick (const juce::MouseEvent&) override;
+        LibraryView* owner;
+    };
+
+    // Where the headphone preview is in its track (DIG mode).
+    class ListenBar : public juce::Component, public juce::SettableTooltipClient
+    {
+    public:
+        explicit ListenBar (LibraryView& browser) : owner (&browser) {}
+        void paint (juce::Graphics&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        LibraryView* owner;
+    };
+
+    // The colour roles of the table's texts.
+    enum class Ink
+    {
+        none,
+        text,       // Palette::text
+        quiet,      // Palette::quiet
+        second,     // dim pushed to contrast 5 against panel
+        rule,       // Palette::rule
+        keyColour,  // camelotColour of the code (outline pill, mix dot)
+        black,      // black at 0xd9, on a filled key pill
+        refDeck,    // the reference deck's colour (within 3 %)
+        faint,      // quiet at 0xb2 (beyond 6 %)
+        genreTint   // the side colour moved 25 % toward text
+    };
+
+    // What one cell shows: its main text and colour role, and the second
+    // line (artist, tempo difference, key relation or key name) with its role.
+    struct CellLook
+    {
+        juce::String text;
+        Ink ink = Ink::none;
+        juce::String detail;
+        Ink detailInk = Ink::none;
+        juce::String extra;        // the genre beside the artist in tall rows
+        Ink extraInk = Ink::none;
+        bool filled = false;       // mix dot filled / key pill filled
+    };
+
+    LibraryView (Library& library, Engine& engine);
+    ~LibraryView() override;
+
+    void lookAndFeelChanged() override;
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+    void focusGained (FocusChangeType) override;
+
+    bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    int getNumRows() override { return (int) rows.size(); }
+    void paintRowBackground (juce::Graphics&, int row, int width, int height, bool picked) override;
+    void paintCell (juce::Graphics&, int row, int columnId, int width, int height, bool picked) override;
+    void sortOrderChanged (int columnId, bool forwards) override;
+    void cellClicked (int row, int columnId, const juce::MouseEvent&) override;
+    void cellDoubleClicked (int row, int columnId, const juce::MouseEvent&) override;
+    juce::var getDragSourceDescription (const juce::SparseSet<int>& selected) override;
+    void returnKeyPressed (int lastRowSelected) override;
+
+    void setSide (int side);
+    void setDig (bool on);
+    void setDecks (int count);
+
+    void filter();
+    void refresh();
+    void refreshList();
+    void moveSelection (int delta);
+    void loadSelected (int deck, bool flag);
+
+    // The side list's rows: ALL MUSIC, the folders, CRATES, the crates.
+    std::vector<Side> sideRows() const;
+    // Folder and tag edits (the folder menu, the tag menu and its dialogs).
+    void addFolder (const juce::File& folder);
+    void tagMenu (const juce::File& file);
+    void editNote (const juce::File& file);
+    void tagStep (const juce::File& file, const Tags& tags);
+    void step (const juce::String& name, std::function<void()> undo, std::function<void()> redo);
+    void toggleListen();
+
+    // The deck RETURN and a double-click load: the first silent deck of this
+    // browser's decks, else its first deck.
+    int deckForLoad() const;
+    // A cell's texts and colour roles, as paintCell draws them.
+    CellLook cellLook (int row, int columnId, bool picked) const;
+    juce::Colour colourOf (Ink ink, const juce::String& code = {}) const;
+    bool tallRows() const { return side >= 0 || dig; }
+    juce::Colour sideColour() const;
+    // The picked row's entry, or null.
+    const Entry* pickedEntry() const;
+    // The status line's text.
+    juce::String statusText() const;
+    // How many times the rows were rebuilt (filter runs).
+    int filterRuns() const { return filters; }
+
+    std::function<void (const juce::File&, int deck, bool shift)> onLoad;
+    std::function<void()> onFoldersChanged;
+    std::function<void (const juce::String&)> onSay;
+    std::function<void (int crate)> onRemoveCrate;
+    std::function<void (const juce::String& name, std::function<void()> undo, std::function<void()> redo)> onStep;
+    std::function<void (const juce::File&, double startFraction)> onListen;
+    std::function<void()> onStopListen;
+    std::function<double()> listenPosition;
+    std::function<juce::File()> listenFile;
+    std::function<void()> onActivated;
+
+    Library& library;
+    Engine& engine;
+    juce::TableListBox table { "tracks", this };
+    FolderModel folderModel { *this };
+    SideList sideList { *this, folderModel };
+    BpmCounter bpmCounter { *this };
+    MoodBar moodBar { *this, false };
+    MoodBar genreBar { *this, true };
+    Card card { *this };
+    juce::TextButton matchButton { "MATCH" };
+    juce::TextEditor searchBox;
+    juce::TextButton folderButton { "+ FOLDER" };
+    juce::TextButton crateButton { "+ CRATE" };
+    juce::TextButton removeButton { "REMOVE" };
+    juce::TextButton rescanButton { "RESCAN" };
+    juce::TextButton importButton { "IMPORT" };
+    std::array<juce::TextButton, 4> deckButtons;
+    int deckCount = 2;
+    int side = -1;
+    std::vector<int> rows;
+    Side scope;
+    juce::StringArray moodPicks;
+    juce::StringArray genrePicks;
+    int sortColumn = 0;
+    bool sortForwards = true;
+    juce::StringArray mixKeys;
+    int refDeck = -1;
+    double refBpm = 0;
+    juce::String refCamelot;
+    juce::String cardFile;
+    std::unique_ptr<juce::FileChooser> chooser;
+    juce::Rectangle<int> statusArea;
+    bool dig = false;
+    juce::TextButton listenButton { "LISTEN" };
+    ListenBar listenBar { *this };
+
+    // The search texts shared with the library's other browsers.
+    std::shared_ptr<SearchIndex> index;
+    // Library changes refresh the list at most once per 500 ms.
+    RefreshGate listGate;
+    // The file of the last tag menu opened (the menu itself is asynchronous).
+    juce::File menuFile;
+
+private:
+    void buildColumns();
+    void buildControls();
+    void showDeckButtons();
+    void runListRefresh();
+    bool belongsHere (int deck) const;
+    void dropOnCrate (int crate, const juce::StringArray& files);
+
+    std::unique_ptr<CallbackTimer> gateTimer;
+    int filters = 0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (LibraryView)
+    JUCE_DECLARE_NON_COPYABLE (LibraryView)
+};
+
+} // namespace corandel::ui
