@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <unordered_map>
 
 namespace corandel::ui
 {
@@ -30,46 +31,93 @@ juce::String columnText (const Entry& e, int column)
     }
 }
 
-// Ranks from distinct texts: sorting the few distinct texts is far cheaper
-// than sorting every row with the natural compare.
+// Each distinct text once, and which one every row holds. Exact compares
+// go through UTF-8 bytes, whose order is the code points' order.
+struct Distinct
+{
+    explicit Distinct (const std::vector<juce::String>& texts)
+    {
+        std::unordered_map<std::string, int> seen;
+        of.reserve (texts.size());
+        for (auto& t : texts)
+        {
+            auto [it, fresh] = seen.try_emplace (t.toStdString(), (int) list.size());
+            if (fresh)
+                list.push_back (t);
+            of.push_back (it->second);
+        }
+    }
+    std::vector<juce::String> list;
+    std::vector<int> of;
+};
+
+// Ranks in natural order from the distinct texts: sorting the few distinct
+// texts is far cheaper than sorting every row with the natural compare.
+// Texts equal in natural order (abc, ABC) share one rank.
 std::vector<int> naturalRanks (const std::vector<juce::String>& texts)
 {
-    std::vector<juce::String> distinct (texts);
-    std::sort (distinct.begin(), distinct.end(),
-               [] (const juce::String& a, const juce::String& b) { return a < b; });
-    distinct.erase (std::unique (distinct.begin(), distinct.end()), distinct.end());
-    std::stable_sort (distinct.begin(), distinct.end(),
-                      [] (const juce::String& a, const juce::String& b) { return natural (a, b) < 0; });
+    const Distinct d (texts);
+    std::vector<int> order (d.list.size());
+    std::iota (order.begin(), order.end(), 0);
+    std::sort (order.begin(), order.end(), [&] (int a, int b) { return natural (d.list[(size_t) a], d.list[(size_t) b]) < 0; });
 
-    // equal in natural order (abc, ABC) share one rank
-    std::vector<int> rankOfDistinct (distinct.size());
-    for (size_t i = 0; i < distinct.size(); ++i)
-        rankOfDistinct[i] = (i > 0 && natural (distinct[i - 1], distinct[i]) == 0)
-                                ? rankOfDistinct[i - 1] : (int) i;
-
-    std::vector<size_t> byExact (distinct.size());
-    std::iota (byExact.begin(), byExact.end(), 0);
-    std::sort (byExact.begin(), byExact.end(),
-               [&] (size_t a, size_t b) { return distinct[a] < distinct[b]; });
-
+    std::vector<int> rankOf (d.list.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        rankOf[(size_t) order[i]] = (i > 0 && natural (d.list[(size_t) order[i - 1]], d.list[(size_t) order[i]]) == 0)
+                                        ? rankOf[(size_t) order[i - 1]] : (int) i;
     std::vector<int> ranks (texts.size());
     for (size_t i = 0; i < texts.size(); ++i)
-    {
-        auto it = std::lower_bound (byExact.begin(), byExact.end(), texts[i],
-                                    [&] (size_t d, const juce::String& t) { return distinct[d] < t; });
-        ranks[i] = rankOfDistinct[*it];
-    }
+        ranks[i] = rankOf[(size_t) d.of[i]];
     return ranks;
 }
 
 std::vector<int> exactRanks (const std::vector<juce::String>& texts)
 {
-    std::vector<juce::String> distinct (texts);
-    std::sort (distinct.begin(), distinct.end());
-    distinct.erase (std::unique (distinct.begin(), distinct.end()), distinct.end());
+    const Distinct d (texts);
+    std::vector<std::string> bytes;
+    for (auto& t : d.list)
+        bytes.push_back (t.toStdString());
+    std::vector<int> order (bytes.size());
+    std::iota (order.begin(), order.end(), 0);
+    std::sort (order.begin(), order.end(), [&] (int a, int b) { return bytes[(size_t) a] < bytes[(size_t) b]; });
+    std::vector<int> rankOf (bytes.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        rankOf[(size_t) order[i]] = (int) i;
     std::vector<int> ranks (texts.size());
     for (size_t i = 0; i < texts.size(); ++i)
-        ranks[i] = (int) (std::lower_bound (distinct.begin(), distinct.end(), texts[i]) - distinct.begin());
+        ranks[i] = rankOf[(size_t) d.of[i]];
+    return ranks;
+}
+
+// Artist in natural order, then the exact artist text (so two artists that
+// differ only in case are ordered, not equal), then title in natural order.
+// Titles are compared only within one artist's rows.
+std::vector<int> defaultRanks (const std::vector<juce::String>& artists, const std::vector<juce::String>& titles)
+{
+    const auto a = naturalRanks (artists), ax = exactRanks (artists);
+    std::vector<int> order (artists.size());
+    std::iota (order.begin(), order.end(), 0);
+    std::sort (order.begin(), order.end(), [&] (int x, int y)
+    {
+        return std::tie (a[(size_t) x], ax[(size_t) x], x) < std::tie (a[(size_t) y], ax[(size_t) y], y);
+    });
+
+    std::vector<int> ranks (artists.size());
+    for (size_t from = 0; from < order.size();)
+    {
+        size_t to = from + 1;
+        while (to < order.size() && ax[(size_t) order[to]] == ax[(size_t) order[from]])
+            ++to;
+        auto group = order.begin();
+        std::stable_sort (group + (long) from, group + (long) to,
+                          [&] (int x, int y) { return natural (titles[(size_t) x], titles[(size_t) y]) < 0; });
+        for (size_t k = from; k < to; ++k)
+        {
+            const bool tie = k > from && natural (titles[(size_t) order[k - 1]], titles[(size_t) order[k]]) == 0;
+            ranks[(size_t) order[k]] = tie ? ranks[(size_t) order[k - 1]] : (int) k;
+        }
+        from = to;
+    }
     return ranks;
 }
 
@@ -149,7 +197,6 @@ void SearchIndex::rebuild()
     genres.resize (n);
     moodCount.clear();
     genreCount.clear();
-    rankCache.clear();
 
     for (size_t i = 0; i < n; ++i)
     {
@@ -175,39 +222,30 @@ void SearchIndex::rebuild()
 
 const std::vector<int>& SearchIndex::ranks (int column)
 {
-    auto found = rankCache.find (column);
-    if (found != rankCache.end())
-        return found->second;
-
-    const auto& entries = library.entries;
-    std::vector<int> result;
-    if (column == 0)
+    auto& slot = rankCache[column];
+    std::vector<juce::String> first, second;
+    for (auto& e : library.entries)
     {
-        // artist in natural order, then the exact artist text (so two
-        // artists differing only in case are ordered, not equal), then title
-        std::vector<juce::String> artists, titles;
-        for (auto& e : entries)
+        if (column == 0)
         {
-            artists.push_back (e.artist);
-            titles.push_back (e.title);
+            first.push_back (e.artist);
+            second.push_back (e.title);
         }
-        const auto a = naturalRanks (artists), ax = exactRanks (artists), t = naturalRanks (titles);
-        std::vector<size_t> order (entries.size());
-        std::iota (order.begin(), order.end(), 0);
-        auto key = [&] (size_t i) { return std::make_tuple (a[i], ax[i], t[i]); };
-        std::sort (order.begin(), order.end(), [&] (size_t x, size_t y) { return key (x) < key (y); });
-        result.resize (entries.size());
-        for (size_t k = 0; k < order.size(); ++k)
-            result[order[k]] = (k > 0 && key (order[k - 1]) == key (order[k])) ? result[order[k - 1]] : (int) k;
+        else
+        {
+            first.push_back (columnText (e, column));
+        }
     }
-    else
-    {
-        std::vector<juce::String> texts;
-        for (auto& e : entries)
-            texts.push_back (columnText (e, column));
-        result = naturalRanks (texts);
-    }
-    return rankCache[column] = std::move (result);
+    // a change that left this column's texts alone (an analysed file, a
+    // tag) keeps its order: checking is far cheaper than sorting again
+    if (slot.built && slot.first == first && slot.second == second)
+        return slot.ranks;
+
+    slot.ranks = column == 0 ? defaultRanks (first, second) : naturalRanks (first);
+    slot.first = std::move (first);
+    slot.second = std::move (second);
+    slot.built = true;
+    return slot.ranks;
 }
 
 } // namespace corandel::ui

@@ -46,7 +46,7 @@ public:
     const juce::String& shownGenre (int row) const { return genres[(size_t) row]; }
 
     // Ranks of rows in natural order for a text column (equal texts share a
-    // rank), built on first use after each change. Column 0 is the default
+    // rank), sorted again only when the column's texts changed. Column 0 is the default
     // order: artist, then the exact artist text, then title.
     const std::vector<int>& ranks (int column);
 
@@ -85,7 +85,13 @@ private:
     std::vector<juce::String> genres;
     std::map<juce::String, int> moodCount, genreCount;
     juce::StringArray genreOrder;
-    std::map<int, std::vector<int>> rankCache;
+    struct Ranks
+    {
+        bool built = false;
+        std::vector<juce::String> first, second;   // the texts they were built from
+        std::vector<int> ranks;
+    };
+    std::map<int, Ranks> rankCache;
 };
 
 } // namespace corandel::ui
