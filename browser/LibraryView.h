@@ -147,6 +147,7 @@ public:
     void cellDoubleClicked (int row, int columnId, const juce::MouseEvent&) override;
     juce::var getDragSourceDescription (const juce::SparseSet<int>& selected) override;
     void returnKeyPressed (int lastRowSelected) override;
+    void selectedRowsChanged (int lastRowSelected) override;
 
     void setSide (int side);
     void setDig (bool on);
@@ -246,6 +247,9 @@ private:
     void dropOnCrate (int crate, const juce::StringArray& files);
 
     std::unique_ptr<CallbackTimer> gateTimer;
+    // The picked row's file, taken when the pick changes: after a rescan the
+    // old row numbers point at other entries, so filter must not read them.
+    juce::File pickedFile;
     int filters = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (LibraryView)

@@ -15,6 +15,12 @@ const Entry* LibraryView::pickedEntry() const
     return &library.entries[(size_t) rows[(size_t) row]];
 }
 
+void LibraryView::selectedRowsChanged (int)
+{
+    const auto* e = pickedEntry();
+    pickedFile = e != nullptr ? e->file : juce::File();
+}
+
 void LibraryView::filter()
 {
     FilterQuery q;
@@ -31,8 +37,7 @@ void LibraryView::filter()
     q.sortColumn = sortColumn;
     q.sortForwards = sortForwards;
 
-    const auto* picked = pickedEntry();
-    const juce::File pickedFile = picked != nullptr ? picked->file : juce::File();
+    const auto remembered = pickedFile;
 
     auto result = runFilter (library, *index, q);
     rows = std::move (result.rows);
@@ -40,11 +45,11 @@ void LibraryView::filter()
     ++filters;
 
     table.updateContent();
-    if (pickedFile != juce::File())
+    if (remembered != juce::File())
     {
         // juce::File equality: exact on Linux, where case makes another file
         for (int r = 0; r < (int) rows.size(); ++r)
-            if (library.entries[(size_t) rows[(size_t) r]].file == pickedFile)
+            if (library.entries[(size_t) rows[(size_t) r]].file == remembered)
             {
                 table.selectRow (r, true, true);
                 break;
