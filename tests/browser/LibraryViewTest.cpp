@@ -600,3 +600,16 @@ TEST_F (BrowserTest, RefreshListEmptiesTheCoverCache)
     view->refreshList();
     EXPECT_EQ (coversCached(), 0);
 }
+
+TEST_F (BrowserTest, TheTableTakesTheFocusGivenToTheBrowser)
+{
+    if (! test::haveDisplay())
+        GTEST_SKIP() << "focus needs a display";
+    test::quietXErrors();
+    view->addToDesktop (0);
+    view->setVisible (true);
+    view->grabKeyboardFocus();
+    EXPECT_TRUE (view->table.hasKeyboardFocus (true));
+    EXPECT_FALSE (view->searchBox.hasKeyboardFocus (true));
+    view->removeFromDesktop();
+}
