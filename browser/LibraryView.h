@@ -242,6 +242,8 @@ private:
     void buildColumns();
     void buildControls();
     void showDeckButtons();
+    void layOutLeftColumn (juce::Rectangle<int> column, int rowHeight);
+    void layOutChips (juce::Rectangle<int> row);
     void runListRefresh();
     bool belongsHere (int deck) const;
     void dropOnCrate (int crate, const juce::StringArray& files);

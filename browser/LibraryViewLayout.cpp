@@ -22,20 +22,32 @@ void thirds (Rect row, juce::Component& a, juce::Component& b, juce::Component& 
 }
 } // namespace
 
+// The folder and crate tools from the bottom up, the side list above them.
+void LibraryView::layOutLeftColumn (juce::Rectangle<int> left, int rowHeight)
+{
+    importButton.setBounds (left.removeFromBottom (rowHeight).reduced (2, 0));
+    left.removeFromBottom (4);
+    halves (left.removeFromBottom (rowHeight), removeButton, rescanButton);
+    left.removeFromBottom (4);
+    halves (left.removeFromBottom (rowHeight), folderButton, crateButton);
+    left.removeFromBottom (6);
+    sideList.setBounds (left);
+}
+
+void LibraryView::layOutChips (juce::Rectangle<int> row)
+{
+    genreBar.setBounds (row.removeFromLeft (row.getWidth() / 2));
+    row.removeFromLeft (8);
+    moodBar.setBounds (row);
+}
+
 void LibraryView::resized()
 {
     auto area = getLocalBounds().reduced (8);
 
     if (dig)
     {
-        auto left = area.removeFromLeft (area.getWidth() < 900 ? 180 : juce::jmin (area.getWidth() / 5, 260));
-        importButton.setBounds (left.removeFromBottom (24).reduced (2, 0));
-        left.removeFromBottom (4);
-        halves (left.removeFromBottom (24), removeButton, rescanButton);
-        left.removeFromBottom (4);
-        halves (left.removeFromBottom (24), folderButton, crateButton);
-        left.removeFromBottom (6);
-        sideList.setBounds (left);
+        layOutLeftColumn (area.removeFromLeft (area.getWidth() < 900 ? 180 : juce::jmin (area.getWidth() / 5, 260)), 24);
         area.removeFromLeft (10);
 
         auto top = area.removeFromTop (30);
@@ -58,10 +70,7 @@ void LibraryView::resized()
         area.removeFromTop (6);
         bpmCounter.setBounds (area.removeFromTop (area.getHeight() < 240 ? 40 : juce::jmin (area.getHeight() / 6, 60)));
         area.removeFromTop (2);
-        auto chips = area.removeFromTop (24);
-        genreBar.setBounds (chips.removeFromLeft (chips.getWidth() / 2));
-        chips.removeFromLeft (8);
-        moodBar.setBounds (chips);
+        layOutChips (area.removeFromTop (24));
         area.removeFromTop (6);
         table.setBounds (area);
         return;
@@ -97,14 +106,7 @@ void LibraryView::resized()
         return;
     }
 
-    auto left = area.removeFromLeft (200);
-    importButton.setBounds (left.removeFromBottom (22).reduced (2, 0));
-    left.removeFromBottom (4);
-    halves (left.removeFromBottom (22), removeButton, rescanButton);
-    left.removeFromBottom (4);
-    halves (left.removeFromBottom (22), folderButton, crateButton);
-    left.removeFromBottom (6);
-    sideList.setBounds (left);
+    layOutLeftColumn (area.removeFromLeft (200), 22);
     area.removeFromLeft (8);
 
     auto top = area.removeFromTop (26);
@@ -117,10 +119,7 @@ void LibraryView::resized()
     area.removeFromTop (4);
     bpmCounter.setBounds (area.removeFromTop (area.getHeight() < 200 ? 40 : juce::jmin (area.getHeight() / 5, 56)));
     area.removeFromTop (2);
-    auto chips = area.removeFromTop (22);
-    genreBar.setBounds (chips.removeFromLeft (chips.getWidth() / 2));
-    chips.removeFromLeft (8);
-    moodBar.setBounds (chips);
+    layOutChips (area.removeFromTop (22));
     area.removeFromTop (4);
     table.setBounds (area);
 }
