@@ -223,12 +223,16 @@ void crateScope (benchmark::State& state)
         }
         return medianMs (t);
     };
-    double added = 0;
+    double all = 0, crate = 0;
     for (auto _ : state)
-        added = run (3) - run (0);
+    {
+        crate = run (3);
+        all = run (0);
+    }
     f.view->scope = {};
-    state.counters["crate_adds_ms"] = added;
-    state.SetLabel ("a 2,000-path crate scope adds " + std::to_string (added) + " ms at "
+    state.counters["crate_adds_ms"] = crate - all;
+    state.SetLabel ("a 2,000-path crate scope: " + std::to_string (crate) + " ms against " + std::to_string (all)
+                    + " ms for all music, adds " + std::to_string (crate - all) + " ms at "
                     + std::to_string (state.range (0)) + " tracks (budget 20 ms)");
 }
 

@@ -223,6 +223,10 @@ void SearchIndex::rebuild()
 const std::vector<int>& SearchIndex::ranks (int column)
 {
     auto& slot = rankCache[column];
+    if (slot.built && slot.checkedAt == builds)
+        return slot.ranks;
+    slot.checkedAt = builds;
+
     std::vector<juce::String> first, second;
     for (auto& e : library.entries)
     {
@@ -242,10 +246,20 @@ const std::vector<int>& SearchIndex::ranks (int column)
         return slot.ranks;
 
     slot.ranks = column == 0 ? defaultRanks (first, second) : naturalRanks (first);
+    slot.order.resize (slot.ranks.size());
+    std::iota (slot.order.begin(), slot.order.end(), 0);
+    std::stable_sort (slot.order.begin(), slot.order.end(),
+                      [&] (int a, int b) { return slot.ranks[(size_t) a] < slot.ranks[(size_t) b]; });
     slot.first = std::move (first);
     slot.second = std::move (second);
     slot.built = true;
     return slot.ranks;
+}
+
+const std::vector<int>& SearchIndex::order (int column)
+{
+    ranks (column);
+    return rankCache[column].order;
 }
 
 } // namespace corandel::ui

@@ -49,6 +49,9 @@ public:
     // rank), sorted again only when the column's texts changed. Column 0 is the default
     // order: artist, then the exact artist text, then title.
     const std::vector<int>& ranks (int column);
+    // All rows in that column's order (ties in library order), so a filter
+    // can take its rows in order without sorting them.
+    const std::vector<int>& order (int column);
 
     // Chip counts over the whole library (texts compared exactly).
     const std::map<juce::String, int>& moodCounts() const { return moodCount; }
@@ -88,8 +91,10 @@ private:
     struct Ranks
     {
         bool built = false;
+        int checkedAt = -1;   // the index build its texts were last compared at
         std::vector<juce::String> first, second;   // the texts they were built from
         std::vector<int> ranks;
+        std::vector<int> order;
     };
     std::map<int, Ranks> rankCache;
 };

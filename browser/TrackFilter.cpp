@@ -110,11 +110,31 @@ void sortRows (std::vector<int>& rows, const Library& library, SearchIndex& inde
         default: column = 0; break;
     }
 
+    // text columns: walk the column's order and keep the passing rows
+    const auto& order = index.order (column);
     const auto& rank = index.ranks (column);
+    std::vector<char> passed (entries.size(), 0);
+    for (int r : rows)
+        passed[(size_t) r] = 1;
+    rows.clear();
     if (forwards)
-        std::stable_sort (rows.begin(), rows.end(), [&] (int a, int b) { return rank[(size_t) a] < rank[(size_t) b]; });
-    else
-        std::stable_sort (rows.begin(), rows.end(), [&] (int a, int b) { return rank[(size_t) b] < rank[(size_t) a]; });
+    {
+        for (int r : order)
+            if (passed[(size_t) r])
+                rows.push_back (r);
+        return;
+    }
+    // backwards by rank; rows of one rank stay in library order
+    for (size_t end = order.size(); end > 0;)
+    {
+        size_t start = end - 1;
+        while (start > 0 && rank[(size_t) order[start - 1]] == rank[(size_t) order[end - 1]])
+            --start;
+        for (size_t k = start; k < end; ++k)
+            if (passed[(size_t) order[k]])
+                rows.push_back (order[k]);
+        end = start;
+    }
 }
 } // namespace
 
