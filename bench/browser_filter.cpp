@@ -164,10 +164,12 @@ struct Fixture
 
 Fixture& fixture (int count)
 {
-    // made before the fixtures, so it goes after them
-    static juce::ScopedJuceInitialiser_GUI gui;
-    static std::map<int, std::unique_ptr<Fixture>> made;
-    auto& f = made[count];
+    // Both stay until the process ends: JUCE's shutdown at exit, after the
+    // fixtures' views and typefaces, is no part of what is measured here.
+    static auto* gui = new juce::ScopedJuceInitialiser_GUI;
+    static auto* made = new std::map<int, std::unique_ptr<Fixture>>;
+    juce::ignoreUnused (gui);
+    auto& f = (*made)[count];
     if (f == nullptr)
         f = std::make_unique<Fixture> (count);
     return *f;
