@@ -613,3 +613,39 @@ TEST_F (BrowserTest, TheTableTakesTheFocusGivenToTheBrowser)
     EXPECT_FALSE (view->searchBox.hasKeyboardFocus (true));
     view->removeFromDesktop();
 }
+
+TEST_F (BrowserTest, SearchBoxKeysMatchAndThePreviewFollowingThePick)
+{
+    int activated = 0;
+    view->onActivated = [&] { ++activated; };
+    view->searchBox.onReturnKey();
+    EXPECT_EQ (view->table.getSelectedRow(), 0);   // RETURN picks the first row, loads nothing
+    type ("house");
+    view->searchBox.onEscapeKey();
+    EXPECT_TRUE (view->searchBox.isEmpty());
+    EXPECT_EQ (view->rows.size(), 10u);
+
+    view->matchButton.triggerClick();
+    test::deliverQueuedMessages();
+    EXPECT_TRUE (view->matchButton.getToggleState());
+    EXPECT_EQ (activated, 2);   // Escape emptying the text is a change too, then MATCH
+
+    // DIG: while the preview plays, picking another row moves it there at 25 %
+    std::vector<std::pair<juce::String, double>> listens;
+    double position = 0.4;
+    view->setDig (true);
+    view->listenPosition = [&] { return position; };
+    view->onListen = [&] (const juce::File& f, double at) { listens.emplace_back (f.getFileNameWithoutExtension(), at); };
+    view->refresh();
+    pick ("Sun");
+    view->refresh();
+    view->refresh();
+    ASSERT_EQ (listens.size(), 2u);   // the first poll saw the first pick, then Sun once
+    EXPECT_EQ (listens.back(), std::make_pair (juce::String ("Sun"), 0.25));
+    EXPECT_EQ (view->listenButton.getButtonText(), "STOP");
+    position = -1;
+    pick ("Late");
+    view->refresh();
+    EXPECT_EQ (listens.size(), 2u);   // not previewing: the pick does not start one
+    EXPECT_EQ (view->listenButton.getButtonText(), "LISTEN");
+}
