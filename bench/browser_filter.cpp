@@ -193,7 +193,8 @@ void timeMedian (benchmark::State& state, const std::string& what, double budget
     }
     const double median = medianMs (times);
     state.counters["median_ms"] = median;
-    state.SetLabel (what + ": median " + std::to_string (median) + " ms (budget " + std::to_string ((int) budgetMs) + " ms)");
+    state.SetLabel (what + ": median " + std::to_string (median) + " ms"
+                    + (budgetMs > 0 ? " (budget " + std::to_string ((int) budgetMs) + " ms)" : std::string()));
 }
 
 const char* const kKeystrokes[] { "d", "de", "dee", "deep", "deep n", "deep ni" };
@@ -301,4 +302,4 @@ BENCHMARK (typing)->Arg (10000)->Arg (100000)->Iterations (31)->Unit (benchmark:
 BENCHMARK (crateScope)->Arg (100000)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (chipBars)->Arg (100000)->Iterations (51)->Unit (benchmark::kMillisecond);
 BENCHMARK (libraryChange)->Arg (10000)->Arg (100000)->Iterations (5)->Unit (benchmark::kMillisecond);
-BENCHMARK (sameAsPlain)->Arg (10000)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (sameAsPlain)->Arg (10000)->Arg (100000)->Iterations (1)->Unit (benchmark::kMillisecond);
