@@ -183,6 +183,10 @@ public:
     juce::String statusText() const;
     // How many times the rows were rebuilt (filter runs).
     int filterRuns() const { return filters; }
+    // Polls and list refreshes asked for (the frame's tick schedule is
+    // checked with these).
+    int refreshes = 0;
+    int listRebuilds = 0;
 
     std::function<void (const juce::File&, int deck, bool shift)> onLoad;
     std::function<void()> onFoldersChanged;

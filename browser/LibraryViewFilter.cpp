@@ -65,6 +65,7 @@ void LibraryView::filter()
 
 void LibraryView::refresh()
 {
+    ++refreshes;
     if (listGate.due())
         runListRefresh();
 
@@ -149,6 +150,7 @@ void LibraryView::refresh()
 
 void LibraryView::refreshList()
 {
+    ++listRebuilds;
     if (listGate.request())
         runListRefresh();
     else if (! gateTimer->isTimerRunning())
