@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/LibraryView.h"
 #include "control/Router.h"
 #include "ui/ControllerView.h"
 #include "ui/DeckView.h"
@@ -27,7 +28,7 @@ class DigWindow;
 using LaneWave = ui::ScrollingWave;
 using DeckPanel = ui::DeckView;
 using MixerPanel = ui::MixerView;
-using LibraryBrowser = StandInBrowser;
+using LibraryBrowser = ui::LibraryView;
 using ControllersPanel = ui::ControllerView;
 
 // The content of the application window: owns every view, the header and its

@@ -25,22 +25,4 @@ void StandInView::paint (juce::Graphics& g)
     g.drawText (getName(), getLocalBounds().reduced (10, 4), juce::Justification::topLeft, true);
 }
 
-
-
-StandInBrowser::StandInBrowser (Library&, Engine&) : StandInView ("LIBRARY") {}
-
-void StandInBrowser::setSide (int s)
-{
-    side = s;
-    setDig (dig);
-}
-
-void StandInBrowser::setDig (bool on)
-{
-    dig = on;
-    setName (dig ? "DIG" : side == 0 ? "LIBRARY  decks 1 + 3" : side == 1 ? "LIBRARY  decks 2 + 4" : "LIBRARY");
-    repaint();
-}
-
-
 } // namespace corandel

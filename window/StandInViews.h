@@ -25,31 +25,4 @@ public:
     int refreshes = 0;
 };
 
-class StandInBrowser : public StandInView
-{
-public:
-    StandInBrowser (Library&, Engine&);
-    void setSide (int s);
-    void setDig (bool on);
-    void setDecks (int count) { deckCount = count; }
-    void refreshList() { ++listRebuilds; }
-    void moveSelection (int) {}
-
-    int side = -1;   // -1 all decks, 0 decks 1 + 3, 1 decks 2 + 4
-    bool dig = false;
-    int deckCount = 2;
-    int listRebuilds = 0;
-
-    std::function<void()> onActivated;
-    std::function<void (const juce::String&)> onSay;
-    std::function<void (const juce::File&, int deck, bool shift)> onLoad;
-    std::function<void()> onFoldersChanged;
-    std::function<void (int crate)> onRemoveCrate;
-    std::function<void (const juce::String& name, std::function<void()> undo, std::function<void()> redo)> onStep;
-    std::function<void (const juce::File&, double startFraction)> onListen;
-    std::function<void()> onStopListen;
-    std::function<double()> listenPosition;
-    std::function<juce::File()> listenFile;
-};
-
 } // namespace corandel
