@@ -1,6 +1,7 @@
 #include "app/CorandelApplication.h"
 
 #include "app/MidiDeviceWatcher.h"
+#include "app/SettingsCheck.h"
 #include "app/Tools.h"
 #include "app/WindowSize.h"
 #include "control/Router.h"
@@ -95,7 +96,9 @@ void CorandelApplication::startUp()
     // First, so that a quit signal during start-up still ends in an orderly
     // shutdown: the handler only raises a flag that the message loop reads.
     quitOnSignal = std::make_unique<QuitOnSignal> ([this] { systemRequestedQuit(); });
-    settings = std::make_unique<juce::PropertiesFile> (settingsFile(), settingsOptions());
+    auto file = settingsFile();
+    const auto settingsProblem = setAsideDamagedSettings (file);
+    settings = std::make_unique<juce::PropertiesFile> (file, settingsOptions());
     lookAndFeel = std::make_unique<look::LookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     engine = std::make_unique<Engine>();
@@ -108,6 +111,8 @@ void CorandelApplication::startUp()
     mainComponent = new MainComponent (*engine, *library, *router, deviceManager, *settings);
     if (deviceManager.getCurrentAudioDevice() == nullptr)
         mainComponent->say ("NO AUDIO DEVICE IS OPEN: AUDIO picks a sound card");
+    if (settingsProblem.isNotEmpty())
+        mainComponent->say (settingsProblem);
     showWindow();
     library->setFolders (folders);
     router->rescan();
@@ -120,7 +125,7 @@ void CorandelApplication::startUp()
 
 void CorandelApplication::openAudioDevice()
 {
-    std::unique_ptr<juce::XmlElement> saved (juce::parseXML (settings->getValue ("audio")));
+    auto saved = parseSettingsXml (settings->getValue ("audio"));
     if (saved != nullptr && ! saved->getTagName().equalsIgnoreCase ("DEVICESETUP"))
         saved = nullptr;
     deviceManager.initialise (0, 4, saved.get(), true);

@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "intake/Analysis.h"
 #include "intake/Decode.h"
+#include "intake/LeadingNumber.h"
 #include "library/Library.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -257,7 +258,7 @@ int syncCheck (const juce::StringArray& tokens)
     const auto folder = argumentFile (args[0]);
     folder.createDirectory();
     const bool mode1 = args.size() < 4 || args[3].getIntValue() == 1;
-    const double offset = args.size() >= 5 ? args[4].getDoubleValue() : 0.0;
+    const double offset = args.size() >= 5 ? leadingDouble (args[4]) : 0.0;
 
     juce::AudioFormatManager formats;
     registerFormats (formats);

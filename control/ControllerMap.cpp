@@ -1,4 +1,5 @@
 #include "control/ControllerMap.h"
+#include "intake/JsonNumbers.h"
 
 #include <cmath>
 #include <limits>
@@ -328,7 +329,8 @@ bool ControllerMap::parseText (const juce::String& text, ControllerMap& map, juc
     }
 
     juce::var json;
-    if (juce::JSON::parse (text, json).failed())
+    // JUCE's parser overflows on over-long numbers: such text reads as no map.
+    if (! jsonNumbersFit (text) || juce::JSON::parse (text, json).failed())
         json = juce::var();
     return parse (json, map, error);
 }

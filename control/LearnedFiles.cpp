@@ -1,4 +1,5 @@
 #include "control/LearnedFiles.h"
+#include "intake/Utf8.h"
 
 #include "library/LibraryFiles.h"
 
@@ -95,7 +96,9 @@ bool readBoundedText (const juce::File& file, juce::int64 limit, juce::String& t
     if ((juce::int64) bytes.getSize() > limit)
         return false;
 
-    text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    // As any text file is read (an editor's byte-order mark honoured), with
+    // ill-formed UTF-8 replaced: JUCE trusts its strings to be well-formed.
+    text = utf8::decodeFile (bytes.getData(), bytes.getSize());
     return true;
 }
 

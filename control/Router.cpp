@@ -3,6 +3,7 @@
 #include "control/LearnedFiles.h"
 
 #include "engine/Engine.h"
+#include "intake/Utf8.h"
 #include "library/Folders.h"
 
 #include <BinaryData.h>
@@ -45,7 +46,7 @@ void addBuiltInMaps (std::vector<ControllerMap>& list)
 
         int size = 0;
         if (const char* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size))
-            addMap (list, juce::String::fromUTF8 (data, size), false);
+            addMap (list, utf8::decode (data, (size_t) size), false);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "intake/FfmpegAudioFormat.h"
+#include "intake/Utf8.h"
 
 #include <limits>
 
@@ -186,7 +187,7 @@ public:
     {
         for (auto* dict : { format->metadata, format->streams[streamIndex]->metadata })
             if (auto* entry = av_dict_get (dict, key, nullptr, 0); entry != nullptr && entry->value != nullptr)
-                if (auto value = juce::String::fromUTF8 (entry->value).trim(); value.isNotEmpty())
+                if (auto value = utf8::decode (entry->value).trim(); value.isNotEmpty())
                     return value;
         return {};
     }

@@ -1,4 +1,5 @@
 #include "intake/TagText.h"
+#include "intake/LeadingNumber.h"
 
 #include <vector>
 
@@ -311,7 +312,7 @@ void setBpmIfNone (double& bpm, const juce::String& value)
 {
     if (bpm <= 0)
     {
-        auto v = value.trim().getDoubleValue();
+        auto v = leadingDouble (value);
         if (std::isfinite (v))
             bpm = v;
     }
@@ -322,10 +323,7 @@ juce::String utf8Text (const std::uint8_t* data, size_t size)
     size_t n = 0;
     while (n < size && data[n] != 0)
         ++n;
-    auto* chars = reinterpret_cast<const char*> (data);
-    if (juce::CharPointer_UTF8::isValidString (chars, int (std::min<size_t> (n, 0x7fffffff))))
-        return juce::String::fromUTF8 (chars, int (n));
-    return latin1 (data, n);
+    return utf8::decode (data, n);
 }
 
 juce::String genreFromIndex (int index)

@@ -3,6 +3,7 @@
 // Shared between the tag readers of intake/; not for use outside them.
 
 #include "intake/FileTags.h"
+#include "intake/Utf8.h"
 
 #include <cstdint>
 
@@ -56,7 +57,7 @@ void setIfEmpty (juce::String& field, const juce::String& value);
 void setYearIfEmpty (juce::String& field, const juce::String& value);
 void setBpmIfNone (double& bpm, const juce::String& value);
 
-// Bytes as UTF-8 up to the first zero byte; invalid UTF-8 falls back to Latin-1.
+// Bytes as UTF-8 up to the first zero byte; ill-formed sequences become U+FFFD.
 juce::String utf8Text (const std::uint8_t* data, size_t size);
 
 // kGenres[index] for 0..147, else empty.

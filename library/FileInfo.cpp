@@ -3,6 +3,7 @@
 
 #include "library/Library.h"
 #include "library/LibraryFiles.h"
+#include "library/Pictures.h"
 
 #include "intake/FileTags.h"
 
@@ -86,10 +87,11 @@ namespace
         if (bytes.getSize() <= 4)
             return {};
         juce::int64 width = 0, height = 0;
+        // Each side bounded first: two 32-bit sides overflow their product.
         if (! declaredSize (bytes, width, height) || width <= 0 || height <= 0
-            || width * height > kMaxPicturePixels)
+            || width > kMaxPicturePixels || height > kMaxPicturePixels || width * height > kMaxPicturePixels)
             return {};
-        return juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+        return pictures::decode (bytes.getData(), bytes.getSize(), kMaxPicturePixels);
     }
 
     juce::Image squareCover (const juce::Image& image)

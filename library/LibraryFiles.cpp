@@ -1,6 +1,8 @@
 #include "library/LibraryFiles.h"
 
 #include "library/Library.h"
+#include "intake/JsonNumbers.h"
+#include "intake/Utf8.h"
 
 #include <array>
 #include <cerrno>
@@ -192,24 +194,15 @@ juce::String readText (const juce::File& file, juce::int64 limit)
         return {};
     juce::MemoryBlock bytes;
     in.readIntoMemoryBlock (bytes, limit);
-    const auto size = bytes.getSize();
-    // Zeros after the end stop a multi-byte sequence cut off by the file's end.
-    bytes.ensureSize (size + 4, true);
-    const auto* data = static_cast<const char*> (bytes.getData());
-
     // A byte-order mark is honoured as JUCE's text reading does: an editor
     // may have saved the file with one.
-    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
-                      || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
-        return juce::String::createStringFromData (data, (int) size);
-    const size_t start = size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data) ? 3 : 0;
-    return juce::String (juce::CharPointer_UTF8 (data + start), juce::CharPointer_UTF8 (data + size));
+    return utf8::decodeFile (bytes.getData(), bytes.getSize());
 }
 
 juce::var parseJson (const juce::String& text)
 {
     const auto utf8 = text.toStdString();
-    if (nestingDepth (utf8) > kMaxJsonDepth)
+    if (nestingDepth (utf8) > kMaxJsonDepth || ! jsonNumbersFit (text))
         return {};
     return juce::JSON::parse (text);
 }
@@ -218,7 +211,7 @@ juce::var parseJsonLenient (const juce::String& text, bool& intact)
 {
     intact = false;
     const auto utf8 = text.toStdString();
-    if (nestingDepth (utf8) <= kMaxJsonDepth)
+    if (nestingDepth (utf8) <= kMaxJsonDepth && jsonNumbersFit (text))
     {
         auto whole = juce::JSON::parse (text);
         if (! whole.isVoid())
@@ -232,7 +225,10 @@ juce::var parseJsonLenient (const juce::String& text, bool& intact)
     for (auto it = cuts.rbegin(); it != cuts.rend(); ++it)
     {
         auto repaired = utf8.substr (0, it->end) + it->closers;
-        auto value = juce::JSON::parse (juce::String::fromUTF8 (repaired.data(), (int) repaired.size()));
+        const auto candidate = utf8::decode (repaired.data(), repaired.size());
+        if (! jsonNumbersFit (candidate))
+            continue;
+        auto value = juce::JSON::parse (candidate);
         if (! value.isVoid())
             return value;
     }

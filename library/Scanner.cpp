@@ -5,6 +5,7 @@
 
 #include "intake/Analysis.h"
 #include "intake/Decode.h"
+#include "intake/Utf8.h"
 #include "library/Folders.h"
 
 #include <dirent.h>
@@ -75,13 +76,13 @@ namespace
             const auto real = realPathOf (path);
             if (real.empty() || ! visited.insert (real).second)
                 return true;
-            if (depth > kMaxDepth || isSystemFolder (juce::File (juce::String::fromUTF8 (real.c_str()))))
+            if (depth > kMaxDepth || isSystemFolder (juce::File (utf8::decode (real.c_str()))))
                 return true;
 
             DIR* dir = ::opendir (path.c_str());
             if (dir == nullptr)
             {
-                problems.add ("can't read the folder " + juce::String::fromUTF8 (path.c_str()));
+                problems.add ("can't read the folder " + utf8::decode (path.c_str()));
                 return true;
             }
             bool goOn = true;
@@ -112,7 +113,10 @@ namespace
             if (stop())
                 return false;
 
-            const juce::File file (juce::String::fromUTF8 (path.c_str()));
+            // A name that is not UTF-8 can't be named through juce::File.
+            if (! utf8::isValid (path.data(), path.size()))
+                return true;
+            const juce::File file (utf8::decode (path.c_str()));
             if (! Library::isAudio (file) || (juce::int64) info.st_size < kMinTrackBytes)
                 return true;
             result.push_back (entryFor (file));

@@ -4,8 +4,9 @@
 
 namespace corandel::look
 {
-// The two embedded typefaces; empty until the look and feel is made, and
-// empty for good when the embedded bytes could not be turned into a face.
+// The two embedded typefaces; empty until the look and feel is made and
+// again once the last one is gone, and empty for good when the embedded bytes
+// could not be turned into a face.
 juce::Typeface::Ptr& textFace();
 juce::Typeface::Ptr& signFace();
 

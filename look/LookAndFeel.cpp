@@ -65,10 +65,15 @@ namespace
         }
         return p.text;
     }
+
+    // The typefaces are statics; the last look and feel to go releases them,
+    // so that none outlives JUCE's leak check at exit.
+    int lookAndFeelsAlive = 0;
 } // namespace
 
 LookAndFeel::LookAndFeel()
 {
+    ++lookAndFeelsAlive;
     textFace() = typefaceFrom (embeddedResource ("SairaCondensedSemiBold_ttf"));
     signFace() = typefaceFrom (embeddedResource ("SyncopateBold_ttf"));
 
@@ -80,7 +85,14 @@ LookAndFeel::LookAndFeel()
     apply();
 }
 
-LookAndFeel::~LookAndFeel() = default;
+LookAndFeel::~LookAndFeel()
+{
+    if (--lookAndFeelsAlive == 0)
+    {
+        textFace() = nullptr;
+        signFace() = nullptr;
+    }
+}
 
 void LookAndFeel::apply()
 {

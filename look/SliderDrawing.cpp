@@ -156,6 +156,10 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
         g.fillPath (ring (cx, cy, 0.45f * R, 1.2f));
     }
 
+    // A NaN value has no place for the pointer: a path through NaN overflows
+    // the renderer's integer bounds.
+    if (! std::isfinite (v))
+        return;
     const auto inner = along (cx, cy, v, 0.2f * R), outer = along (cx, cy, v, 0.66f * R);
     juce::Path pointer;
     pointer.startNewSubPath (inner);

@@ -1,5 +1,8 @@
 #include "library/importers/ImportDetail.h"
 #include "library/importers/Importers.h"
+#include "intake/LeadingNumber.h"
+#include "intake/Utf8.h"
+#include "library/SafeXml.h"
 
 #include <sys/stat.h>
 
@@ -7,162 +10,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
-#include <unordered_set>
 
 namespace corandel::importer
 {
-namespace
-{
-    // Walks the markup of an XML text before JUCE's parser sees it: refuses
-    // a DOCTYPE (JUCE expands its entities recursively, without a limit),
-    // nesting deeper than the parser's recursion can take, and text that is
-    // cut off or closes more than it opened. Tag names are left to the parser.
-    class XmlShape
-    {
-    public:
-        explicit XmlShape (const juce::String& text)
-            : p (text.toRawUTF8()), end (p + text.getNumBytesAsUTF8()) {}
-
-        // False when the text must not reach the parser; `refusal` then names
-        // a reason of its own, or stays empty for text that is simply not XML.
-        bool check (juce::String& refusal)
-        {
-            int depth = 0;
-            while ((p = find (p, "<")) != nullptr)
-            {
-                if (startsWith ("<!--"))            { skipPast ("-->"); continue; }
-                if (startsWith ("<![CDATA["))       { skipPast ("]]>"); continue; }
-                if (startsWith ("<!"))              return false;   // DOCTYPE, ENTITY and the like
-                if (startsWith ("<?"))              { skipPast ("?>"); continue; }
-                if (startsWith ("</"))
-                {
-                    // A stray end tag or one cut short: not a whole document.
-                    if (--depth < 0 || (p = after (">")) == nullptr)
-                        return false;
-                    if (depth == 0)
-                        sawRoot = true;
-                    continue;
-                }
-
-                if (! skipTag())
-                    return false;   // cut off inside a tag
-                if (attributeNames.size() > (size_t) detail::kMaxXmlAttributeNames)
-                {
-                    refusal = "the file uses too many different attribute names to be a collection";
-                    return false;
-                }
-                if (selfClosing)
-                {
-                    sawRoot = sawRoot || depth == 0;
-                    continue;
-                }
-                if (++depth > detail::kMaxXmlDepth)
-                {
-                    refusal = "the file nests its elements too deeply to be read";
-                    return false;
-                }
-            }
-            // JUCE's parser accepts some documents that end early; the
-            // nesting count tells a cut-off file from a whole one.
-            return depth == 0 && sawRoot && ! unterminated;
-        }
-
-    private:
-        const char* p;
-        const char* const end;
-        bool selfClosing = false;
-        bool sawRoot = false;
-        bool unterminated = false;
-        // JUCE's parser keeps every distinct attribute name in a sorted
-        // array, so many names cost it quadratic time; real collections
-        // use a few dozen.
-        std::unordered_set<std::string_view> attributeNames;
-
-        bool startsWith (const char* s) const
-        {
-            const auto n = std::strlen (s);
-            return (size_t) (end - p) >= n && std::memcmp (p, s, n) == 0;
-        }
-
-        const char* find (const char* from, const char* s) const
-        {
-            if (from == nullptr)
-                return nullptr;
-            const auto n = std::strlen (s);
-            for (const char* q = from; (size_t) (end - q) >= n; ++q)
-            {
-                q = static_cast<const char*> (std::memchr (q, s[0], (size_t) (end - q)));
-                if (q == nullptr || (size_t) (end - q) < n)
-                    return nullptr;
-                if (std::memcmp (q, s, n) == 0)
-                    return q;
-            }
-            return nullptr;
-        }
-
-        const char* after (const char* s) const
-        {
-            const char* q = find (p, s);
-            return q == nullptr ? nullptr : q + std::strlen (s);
-        }
-
-        void skipPast (const char* s)
-        {
-            p = after (s);
-            unterminated = unterminated || p == nullptr;
-        }
-
-        // Moves past one start tag, honouring quoted attribute values and
-        // noting the attribute names (the word before each '=').
-        bool skipTag()
-        {
-            char quote = 0;
-            char last = 0;
-            const char* word = nullptr;      // start of the word being read
-            const char* wordEnd = nullptr;   // end of the last word read
-            const char* lastWord = nullptr;
-            for (const char* q = p + 1; q < end; ++q)
-            {
-                const char c = *q;
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                    continue;
-                }
-                const bool space = juce::CharacterFunctions::isWhitespace (c);
-                const bool wordChar = ! space && c != '=' && c != '"' && c != '\'' && c != '>' && c != '/';
-                if (wordChar && word == nullptr)
-                    word = q;
-                if (! wordChar && word != nullptr)
-                {
-                    lastWord = word;
-                    wordEnd = q;
-                    word = nullptr;
-                }
-                if (c == '=' && lastWord != nullptr)
-                {
-                    attributeNames.emplace (lastWord, (size_t) (wordEnd - lastWord));
-                    lastWord = nullptr;
-                }
-
-                if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                {
-                    selfClosing = last == '/';
-                    p = q + 1;
-                    return true;
-                }
-                if (! space)
-                    last = c;
-            }
-            return false;
-        }
-    };
-}
-
 namespace
 {
     // The path a location spells, before it is looked for: the scheme
@@ -337,21 +187,13 @@ bool loadText (const juce::File& file, juce::int64 maxBytes, juce::String& text,
         error = "the file is too large (over " + juce::String (maxBytes / (1024 * 1024)) + " MB)";
         return false;
     }
-    juce::MemoryInputStream bytes (data, false);
-    text = bytes.readEntireStreamAsString();
+    text = utf8::decodeFile (data.getData(), data.getSize());
     return true;
 }
 
 std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String& refusal)
 {
-    refusal.clear();
-    XmlShape shape (text);
-    if (! shape.check (refusal))
-        return nullptr;
-    // Built from text, the document has no input source, so it never opens
-    // an external file either.
-    juce::XmlDocument document (text);
-    return document.getDocumentElement();
+    return safexml::parse (text, refusal);
 }
 
 bool isNamed (const juce::XmlElement& element, const char* name)
@@ -369,8 +211,7 @@ const juce::XmlElement* firstChild (const juce::XmlElement& parent, const char* 
 
 double leadingDouble (const juce::String& text)
 {
-    auto p = text.getCharPointer();
-    return juce::CharacterFunctions::readDoubleValue (p);
+    return corandel::leadingDouble (text);
 }
 
 int leadingInt (const juce::String& text)

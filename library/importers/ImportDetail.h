@@ -4,6 +4,7 @@
 // from. Exposed so that tests and fuzzers reach them without files on disk.
 
 #include "library/ImportRecords.h"
+#include "library/SafeXml.h"
 
 #include <juce_core/juce_core.h>
 
@@ -18,10 +19,10 @@ namespace corandel::importer::detail
 constexpr juce::int64 kMaxCollectionBytes = 256 * 1024 * 1024;
 // Largest Serato crate file.
 constexpr juce::int64 kMaxCrateBytes = 64 * 1024 * 1024;
-// Deepest element nesting accepted before the (recursive) XML parser runs.
-constexpr int kMaxXmlDepth = 512;
-// Most distinct attribute names accepted before the XML parser runs.
-constexpr int kMaxXmlAttributeNames = 1024;
+// Deepest element nesting and most distinct attribute names accepted before
+// the XML parser runs (safexml's limits).
+constexpr int kMaxXmlDepth = safexml::kMaxDepth;
+constexpr int kMaxXmlAttributeNames = safexml::kMaxAttributeNames;
 // Longest file location unescaped: a path is at most 4096 bytes.
 constexpr int kMaxLocationChars = 16 * 1024;
 // Tempi above this are garbage, not music.
@@ -47,10 +48,9 @@ bool isRegularFile (const juce::File& file);
 // it cannot be read or is too large.
 bool loadText (const juce::File& file, juce::int64 maxBytes, juce::String& text, juce::String& error);
 
-// Parses a collection XML after checking it is safe to hand to JUCE's
-// parser: no DOCTYPE (its entities expand recursively), no nesting beyond
-// kMaxXmlDepth (the parser recurses) and no more than kMaxXmlAttributeNames
-// distinct attribute names (the parser's cost grows with their square).
+// Parses a collection XML after the checks of safexml::accepts: no DOCTYPE,
+// no nesting beyond kMaxXmlDepth, no more than kMaxXmlAttributeNames distinct
+// attribute names, no processing instruction after the first start tag.
 // Null when refused or malformed; `refusal` holds the error text of a
 // refusal that has one of its own, and is empty otherwise.
 std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String& refusal);

@@ -34,6 +34,18 @@ bool windowShown()
     return windowsShown() > 0;
 }
 
+// Whether more than `before` program windows show within about 30 s.
+bool moreWindowsWithin30s (int before)
+{
+    for (int i = 0; i < 300; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        if (windowsShown() > before)
+            return true;
+    }
+    return false;
+}
+
 // Starts the program with a home of its own; -1 when it could not be started.
 pid_t startProgram (const juce::File& home, const char* argument = nullptr)
 {
@@ -138,13 +150,7 @@ TEST (StartUp, SecondStartOpensNoSecondWindow)
     const int before = windowsShown();
     const pid_t first = startProgram (home.getFile());
     ASSERT_GT (first, 0);
-    bool shown = false;
-    for (int i = 0; i < 300 && ! shown; ++i)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        shown = windowsShown() > before;
-    }
-    ASSERT_TRUE (shown);
+    ASSERT_TRUE (moreWindowsWithin30s (before));
     const int withOne = windowsShown();
 
     const pid_t second = startProgram (home.getFile());
@@ -158,6 +164,33 @@ TEST (StartUp, SecondStartOpensNoSecondWindow)
 
     kill (first, SIGTERM);
     EXPECT_EQ (waitForExit (first), 0);
+}
+
+// A settings file that JUCE's parser would loop on is kept aside; the
+// program starts with the defaults and writes a fresh one on the way out.
+TEST (StartUp, DamagedSettingsAreKeptAsideAndTheDefaultsUsed)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    juce::TemporaryFile home ("home");
+    const auto folder = home.getFile().getChildFile (".config/Halvorn/TARN CORANDEL");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("settings.xml").replaceWithText ("<D><?" "?>-</>"));
+
+    const int before = windowsShown();
+    const pid_t child = startProgram (home.getFile());
+    ASSERT_GT (child, 0);
+    EXPECT_TRUE (moreWindowsWithin30s (before));
+    kill (child, SIGTERM);
+    EXPECT_EQ (waitForExit (child), 0);
+
+    const auto kept = folder.findChildFiles (juce::File::findFiles, false, "settings.xml.damaged-*");
+    ASSERT_EQ (kept.size(), 1);
+    EXPECT_EQ (kept[0].loadFileAsString(), "<D><?" "?>-</>");
+    std::unique_ptr<juce::XmlElement> fresh (juce::parseXML (folder.getChildFile ("settings.xml")));
+    ASSERT_NE (fresh, nullptr);
+    EXPECT_TRUE (fresh->hasTagName ("PROPERTIES"));
 }
 
 } // namespace

@@ -367,6 +367,10 @@ TEST (ControllerMap, HostileTextGivesAnErrorNeverACrash)
     ASSERT_EQ (map.bindings.size(), 1u);
     EXPECT_EQ (map.bindings[0].label, label);
 
+    // Found by fuzzing: a number past JUCE's 64-bit accumulator reads as no map.
+    EXPECT_EQ (refusal (R"({"format": "tarnmap/1", "controller": {"model": "M", "x": 11111111111111111111111}})"),
+               refusal ("not json"));
+
     juce::String huge = mapText ("{}" + juce::String::repeatedString (",{}", ControllerMap::kMaxControls));
     EXPECT_EQ (refusal (huge), "too many controls");
 

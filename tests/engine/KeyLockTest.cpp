@@ -7,18 +7,10 @@
 #include <cstdlib>
 
 // Rubber Band takes much of its memory with malloc and posix_memalign, which
-// the allocation trap (operator new) does not see. These replacements count
-// the C allocator's calls on a thread that armed the counter, and hand every
-// call on to glibc's own allocator.
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void* __libc_memalign (size_t, size_t);
-void __libc_free (void*);
-}
-
+// the allocation trap (operator new) does not see, so the C allocator's calls
+// on a thread that armed the counter are counted too. Under the address
+// sanitizer, which owns malloc, through its allocation hooks; elsewhere by
+// replacements that hand every call on to glibc's own allocator.
 namespace
 {
 thread_local bool countMallocs = false;
@@ -30,6 +22,27 @@ void noteMalloc()
         ++mallocCalls;
 }
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// Exported by the sanitizer runtime (GCC ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, size_t),
+                                                          void (*) (const volatile void*));
+
+namespace
+{
+void onMalloc (const volatile void*, size_t) { noteMalloc(); }
+void onFree (const volatile void*) { noteMalloc(); }
+[[maybe_unused]] const int mallocHooks = __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
+} // namespace
+#else
+extern "C"
+{
+void* __libc_malloc (size_t);
+void* __libc_calloc (size_t, size_t);
+void* __libc_realloc (void*, size_t);
+void* __libc_memalign (size_t, size_t);
+void __libc_free (void*);
+}
 
 extern "C"
 {
@@ -56,6 +69,7 @@ void free (void* p)
     __libc_free (p);
 }
 }
+#endif
 
 namespace corandel
 {

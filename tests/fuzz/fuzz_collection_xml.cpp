@@ -1,11 +1,9 @@
-// libFuzzer target: a rekordbox collection XML held in memory (the Traktor
-// reader shares its XML checks).
-#include "library/importers/ImportCommon.cpp"
-#include "library/importers/Rekordbox.cpp"
+// libFuzzer target: a rekordbox collection XML held in memory.
+#include "FuzzSupport.h"
+#include "library/importers/Importers.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
-    const auto text = juce::String::createStringFromData (data, (int) size);
-    corandel::importer::rekordboxXmlText (text);
+    corandel::importer::rekordboxXmlText (corandel::fuzz::text (data, size));
     return 0;
 }

@@ -1,7 +1,6 @@
 // libFuzzer target: an ID3v2 tag with Serato's GEOB frames held in memory,
 // and the two frame objects on their own.
-#include "library/importers/ImportCommon.cpp"
-#include "library/importers/SeratoTags.cpp"
+#include "library/importers/ImportDetail.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {

@@ -1,10 +1,5 @@
 // libFuzzer target: a Serato "database V2" or crate file held in memory.
-// The importer's sources are compiled in here so that the fuzz build needs
-// no objects beyond JUCE's.
-#include "library/Folders.cpp"
-#include "library/importers/ImportCommon.cpp"
-#include "library/importers/Serato.cpp"
-#include "library/importers/SeratoTags.cpp"
+#include "library/importers/ImportDetail.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {

@@ -78,6 +78,18 @@ TEST_F (DecodeFfmpegTest, AacInM4aMatchesItsSource)
     EXPECT_EQ (tags.title, "Encoded Title");
 }
 
+TEST_F (DecodeFfmpegTest, CutOffUtf8InTheContainerNamesBecomesAReplacement)
+{
+    // Found by fuzzing: an artist that is the single byte CB (the start of a
+    // two-byte sequence) was read past its end on every load.
+    auto file = scratch.folder.getChildFile ("cut.m4a");
+    ASSERT_TRUE (encode (file, "ipod", AV_CODEC_ID_AAC, kRate / 4, "Ok\xe2\x82", "\xcb"));
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->metadataValues["artist"], juce::String (juce::CharPointer_UTF8 ("\xef\xbf\xbd")));
+    EXPECT_EQ (reader->metadataValues["title"], juce::String (juce::CharPointer_UTF8 ("Ok\xef\xbf\xbd")));
+}
+
 TEST_F (DecodeFfmpegTest, ReadsFromAnyPositionAgain)
 {
     constexpr int frames = kRate;

@@ -73,6 +73,19 @@ TEST (FileTagsFlac, VorbisCommentsInAnyCase)
     EXPECT_EQ (tags.key, "Am");
 }
 
+TEST (FileTagsFlac, OverlongNulInACommentBecomesReplacementCharacters)
+{
+    // 38 bytes, found by fuzzing: the overlong NUL C0 80 passed the old
+    // UTF-8 check and the comment's text was written past its buffer.
+    test::ScratchFolder scratch;
+    Bytes comment;
+    comment.le32 (0).le32 (1).le32 (18).text ("TITLE=A").raw ({ 0xc0, 0x80 }).text ("BCDEFGHIJ");
+    const auto file = Bytes().text ("fLaC").add (flacBlock (4, comment, true));
+    ASSERT_EQ (file.size(), 38u);
+    EXPECT_EQ (readFile (scratch, "nul.flac", file).title,
+               juce::String (juce::CharPointer_UTF8 ("A\xef\xbf\xbd\xef\xbf\xbd" "BCDEFGHIJ")));
+}
+
 TEST (FileTagsFlac, PictureChoice)
 {
     test::ScratchFolder scratch;
@@ -368,7 +381,10 @@ TEST (FileTagsCover, SkipsFifosAndOversizedImages)
     auto audio = scratch.write ("song.mp3", Bytes().zeros (64));
     auto fifo = scratch.folder.getChildFile ("cover.jpg");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-    scratch.folder.getChildFile ("cover.jpeg").createSymbolicLink (fifo, true);
+    const auto link = scratch.folder.getChildFile ("cover.jpeg");
+    ASSERT_TRUE (fifo.createSymbolicLink (link, false));
+    ASSERT_TRUE (link.isSymbolicLink());
+    ASSERT_EQ (link.getLinkedTarget(), fifo);
 
     {
         juce::FileOutputStream big (scratch.folder.getChildFile ("cover.png"));

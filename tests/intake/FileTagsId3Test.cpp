@@ -105,7 +105,7 @@ TEST (FileTagsId3, DecodesEachTextEncoding)
         { "utf8", Bytes().u8 (3).text ("\xc3\x89t\xc3\xa9 \xf0\x9d\x84\x9e").u8 (0).text ("Second"), expected },
         { "latin1", Bytes().u8 (0).raw ({ 0xc9, 0x74, 0xe9 }), utf8 ("\xc3\x89t\xc3\xa9") },
         { "unknown encoding", Bytes().u8 (9).raw ({ 0xc9, 0x74, 0xe9 }), utf8 ("\xc3\x89t\xc3\xa9") },
-        { "invalid utf8", Bytes().u8 (3).raw ({ 0xc9, 0x74 }), utf8 ("\xc3\x89t") },
+        { "invalid utf8", Bytes().u8 (3).raw ({ 0xc9, 0x74 }), utf8 ("\xef\xbf\xbdt") },
         { "lone surrogate", Bytes().u8 (2).raw ({ 0xd8, 0x00, 0x00, 0x41 }), utf8 ("\xef\xbf\xbd" "A") },
     };
     for (auto& c : cases)

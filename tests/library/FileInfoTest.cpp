@@ -164,10 +164,33 @@ TEST_F (FileInfoTest, BadPicturesGiveNoArt)
     for (juce::uint32 v : { 100000u, 100000u })
         huge.writeIntBigEndian ((int) v);
     huge.write ("\x08\x06\0\0\0", 5);
+    // GIFs whose frame differs from their 1 x 1 screen: found by fuzzing, an
+    // LZW code size of 67 that made JUCE's reader index past its palette; a
+    // frame of 60000 x 60000 pixels; a frame of no width.
+    const char lzw67[] = "GIF89a\x01\0\x01\0\x80\0\xff\xff\0\xff\0\0\0!\xf9\x04\x01\0\0\0\0,\x01\0\0\0\x01\0\x01\x01\0"
+                         "CCCCCCCCCCCCCCCCCCCCC\0\x02" "D\x02\0;AF89";
+    const char bigFrame[] = "GIF89a\x01\0\x01\0\0\0\0,\0\0\0\0\x60\xea\x60\xea\0\x02\x02" "D\x01\0;";
+    const char noWidth[] = "GIF89a\x01\0\x01\0\0\0\0,\0\0\0\0\0\0\x01\0\0\x02\x02" "D\x01\0;";
+    // Found by fuzzing: a PNG whose damaged image data made libpng call an
+    // error handler that returned, and a JPEG that ends before its scan.
+    const char badPng[] = "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x02"
+                          "\x08\x02\x00\x00\x00\xfd\xd4\x9a\x73\x00\x00\x00\x11\x49\x44\x41\x54\x78\x00\x00\x00\x4a\xc0"
+                          "\x00\x44\x60\xe2\x3f\x03\x00\x1d\xf0\x03\xfd\xa0\x33\x09\x89\x00\x00\x00\x00\x49\x45\x4e\x44"
+                          "\xae\x42\x60\x82";
+    const char noScan[] = "\xff\xd8\xff\xe0\x00\x10\x4a\x46\x49\x46\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xff\xc0"
+                          "\x00\x11\x08\x00\x02\x00\x02\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01\xff\xd9";
+    // And a PNG whose two 32-bit sides overflow their product.
+    const char hugeSides[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHD\xab\xff\xfb\xff\xfd\xff\xff\xad\0\0\0\x02\0\0\xfd" "E\x82";
     const juce::MemoryBlock pictures[] = {
+        juce::MemoryBlock (hugeSides, sizeof (hugeSides) - 1),
+        juce::MemoryBlock (badPng, sizeof (badPng) - 1),
+        juce::MemoryBlock (noScan, sizeof (noScan) - 1),
         huge.getMemoryBlock(),
         juce::MemoryBlock ("not a picture at all", 20),
         juce::MemoryBlock ("\xff\xd8\xff\xe0\x00\x10JFIF", 10),
+        juce::MemoryBlock (lzw67, sizeof (lzw67) - 1),
+        juce::MemoryBlock (bigFrame, sizeof (bigFrame) - 1),
+        juce::MemoryBlock (noWidth, sizeof (noWidth) - 1),
     };
     int n = 0;
     for (const auto& picture : pictures)
@@ -178,6 +201,16 @@ TEST_F (FileInfoTest, BadPicturesGiveNoArt)
         folder.getChildFile ("cover.png").replaceWithData (picture.getData(), picture.getSize());
         EXPECT_FALSE (infoFor (file).hasArt) << n;
     }
+}
+
+TEST_F (FileInfoTest, AWholeGifGivesArt)
+{
+    // 1 x 1, a graphic-control extension before the frame.
+    const char gif[] = "GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0!\xf9\x04\x01\0\0\0\0,\0\0\0\0\x01\0\x01\0\0\x02\x02" "D\x01\0;";
+    const auto file = support.music.getChildFile ("gif/track.wav");
+    makeSparse (file, 1000);
+    file.getSiblingFile ("cover.jpg").replaceWithData (gif, sizeof (gif) - 1);
+    EXPECT_TRUE (infoFor (file).hasArt);
 }
 
 TEST_F (FileInfoTest, ScannedRowsCarryTheCoverFlag)

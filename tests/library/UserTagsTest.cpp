@@ -29,12 +29,17 @@ struct UserTagsTest : ::testing::Test
 TEST_F (UserTagsTest, TagsAndCratesSurviveARestart)
 {
     const juce::File file ("/music/House - One.mp3");
+    // A juce::String made from the UTF-8 bytes: a bare CharPointer_UTF8 in a
+    // StringArray list decays to char* and would be read as 8-bit text.
+    const juce::String spaet (juce::CharPointer_UTF8 ("SP\xc3\x84T"));
+    ASSERT_EQ (spaet.length(), 4);
+    ASSERT_EQ (spaet[2], juce::juce_wchar (0xc4));
     {
         Library library;
         Tags t;
         t.colour = 5;
         t.energy = 4;
-        t.moods = { "DEEP", juce::CharPointer_UTF8 ("SP\xc3\x84T") };
+        t.moods = { "DEEP", spaet };
         t.note = "peak-time opener";
         t.genre = "House";
         library.setTags (file, t);
@@ -45,10 +50,10 @@ TEST_F (UserTagsTest, TagsAndCratesSurviveARestart)
     const auto t = again.tagsFor (file);
     EXPECT_EQ (t.colour, 5);
     EXPECT_EQ (t.energy, 4);
-    EXPECT_EQ (t.moods, (juce::StringArray { "DEEP", juce::CharPointer_UTF8 ("SP\xc3\x84T") }));
+    EXPECT_EQ (t.moods, (juce::StringArray { "DEEP", spaet }));
     EXPECT_EQ (t.note, "peak-time opener");
     EXPECT_EQ (t.genre, "House");
-    EXPECT_EQ (again.customMoods, juce::StringArray { juce::CharPointer_UTF8 ("SP\xc3\x84T") });
+    EXPECT_EQ (again.customMoods, juce::StringArray { spaet });
     ASSERT_EQ (again.crates.size(), 1u);
     EXPECT_EQ (again.crates[0].name, "WARM UP");
     EXPECT_EQ (again.crates[0].files.size(), 2);

@@ -156,6 +156,21 @@ TEST_F (LookAndFeelTest, EmbeddedTypefacesBecomeTheTextAndSignFaces)
     EXPECT_EQ (font (10.0f).getTypefaceName(), textFace()->getName());
 }
 
+TEST_F (LookAndFeelTest, TheLastLookAndFeelReleasesTheTypefaces)
+{
+    if (embeddedResource ("SairaCondensedSemiBold_ttf").data == nullptr)
+        GTEST_SKIP() << "built without embedded resources";
+    auto first = std::make_unique<LookAndFeel>();
+    {
+        LookAndFeel second;
+    }
+    EXPECT_NE (textFace(), nullptr);   // the first still draws with them
+    EXPECT_NE (signFace(), nullptr);
+    first.reset();
+    EXPECT_EQ (textFace(), nullptr);
+    EXPECT_EQ (signFace(), nullptr);
+}
+
 TEST (Typefaces, UnusableBytesGiveNoFace)
 {
     juce::ScopedJuceInitialiser_GUI gui;

@@ -74,6 +74,58 @@ TEST (ImportValues, UntrustedNumbersAreDropped)
     EXPECT_EQ (im::detail::leadingDouble ("abc"), 0.0);
 }
 
+TEST (ImportValues, LongExponentsSaturateInsteadOfWrapping)
+{
+    // Exponents past the range of an int: JUCE's reader wrapped 4294967297
+    // round to 1 (so "1e4294967297" read as 10).
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case { const char* text; double value; };
+    const Case cases[] = {
+        { "1e4294967297", inf },           { "-1e4294967297", -inf },
+        { "5e-4294967297", 0.0 },          { "1e99999999999999999999999", inf },
+        { "  +2.5e1 BPM", 25.0 },          { ".5", 0.5 },
+        { "1e", 1.0 },                     { "--3", 0.0 },
+        { "-", 0.0 },                      { "0x10", 0.0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (im::detail::leadingDouble (c.text), c.value) << c.text;
+    EXPECT_TRUE (std::isnan (im::detail::leadingDouble ("nan")));
+
+    const auto result = im::rekordboxXmlText (
+        "<DJ_PLAYLISTS><COLLECTION><TRACK Location=\"file://localhost/nowhere/a.mp3\">"
+        "<TEMPO Inizio=\"1e4294967297\" Bpm=\"1e4294967298\"/>"
+        "<POSITION_MARK Type=\"0\" Start=\"1e4294967297\" Num=\"-1\"/></TRACK></COLLECTION></DJ_PLAYLISTS>");
+    ASSERT_TRUE (result.error.isEmpty()) << result.error;
+    ASSERT_EQ (result.tracks.size(), 1u);
+    EXPECT_EQ (result.tracks[0].bpm, 0.0);
+    EXPECT_EQ (result.tracks[0].firstBeat, -1.0);
+    EXPECT_EQ (result.tracks[0].cue, -1.0);
+
+    const auto nml = im::traktorNmlText (
+        "<NML><COLLECTION><ENTRY TITLE=\"T\"><LOCATION VOLUME=\"\" DIR=\"/:nowhere/:\" FILE=\"a.mp3\"/>"
+        "<TEMPO BPM=\"1e4294967298\"/></ENTRY></COLLECTION></NML>");
+    ASSERT_TRUE (nml.error.isEmpty()) << nml.error;
+    ASSERT_EQ (nml.tracks.size(), 1u);
+    EXPECT_EQ (nml.tracks[0].bpm, 0.0);
+}
+
+TEST (ImportXml, RefusesAProcessingInstructionInsideTheRoot)
+{
+    // JUCE's parser loops for ever on this one (found by fuzzing).
+    EXPECT_EQ (im::rekordboxXmlText ("<D><?" "?>-</>").error,
+               "this is not a rekordbox XML (File > Export Collection in xml format)");
+    EXPECT_EQ (im::traktorNmlText ("<NML><COLLECTION><?pi x?>text</COLLECTION></NML>").error,
+               "this is not a Traktor collection (collection.nml)");
+    // The same, where a stray quote hides it from a walk of the markup.
+    EXPECT_EQ (im::traktorNmlText ("<D><E\"><?" "?>-\"/></D>").error,
+               "this is not a Traktor collection (collection.nml)");
+    // Before the root it is the usual declaration, and fine.
+    juce::String refusal ("x");
+    EXPECT_TRUE (safexml::accepts ("<?xml version=\"1.0\"?><?other?><NML/>", refusal));
+    EXPECT_TRUE (refusal.isEmpty());
+    EXPECT_FALSE (safexml::accepts ("<NML><?pi?></NML>", refusal));
+}
+
 TEST (ImportXml, RefusesOverDeepNestingBeforeParsing)
 {
     // Far deeper than the recursive parser's stack would survive.

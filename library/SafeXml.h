@@ -1,0 +1,29 @@
+#pragma once
+
+// XML from outside (collections, the settings file) is checked before JUCE's
+// parser sees it: the parser expands DOCTYPE entities without a limit,
+// recurses once per nesting level, and loops for ever on a processing
+// instruction followed by text inside an element.
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace corandel::safexml
+{
+
+// Deepest element nesting accepted before the (recursive) parser runs.
+constexpr int kMaxDepth = 512;
+// Most distinct attribute names accepted: the parser keeps them in a sorted
+// array, so its cost grows with their square.
+constexpr int kMaxAttributeNames = 1024;
+
+// True when the text is one whole document the parser can take safely.
+// When not, `refusal` names a reason of its own (nesting, attribute names),
+// or stays empty for text that is simply not XML.
+bool accepts (const juce::String& text, juce::String& refusal);
+
+// The document's root element, or null when refused or malformed.
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String& refusal);
+
+} // namespace corandel::safexml
