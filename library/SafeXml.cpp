@@ -1,5 +1,6 @@
 #include "library/SafeXml.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
@@ -173,12 +174,41 @@ bool instructionAfterTheRoot (const juce::String& text)
     return false;
 }
 
+// JUCE's reader of a character reference ("&#60;", "&#x3C;") steps one past
+// a reference that does not end in ';', past the end of the text when it is
+// the last thing there (found by fuzzing), and makes any number a character.
+// Every reference must be whole: 1 to 7 digits (hexadecimal after "x") and
+// ';', naming a character XML allows.
+bool characterReferencesAreWhole (const juce::String& text)
+{
+    const std::string_view s (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    for (auto at = s.find ("&#"); at != std::string_view::npos; at = s.find ("&#", at + 2))
+    {
+        auto q = at + 2;
+        const bool hex = q < s.size() && (s[q] == 'x' || s[q] == 'X');
+        q += hex ? 1 : 0;
+        std::uint32_t code = 0;
+        int digits = 0;
+        for (; q < s.size() && s[q] != ';'; ++q, ++digits)
+        {
+            const int d = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) s[q])
+                              : (s[q] >= '0' && s[q] <= '9' ? s[q] - '0' : -1);
+            if (d < 0 || digits >= 7)
+                return false;
+            code = code * (hex ? 16u : 10u) + (std::uint32_t) d;
+        }
+        if (q >= s.size() || digits == 0 || code == 0 || code > 0x10ffff || (code >= 0xd800 && code < 0xe000))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool accepts (const juce::String& text, juce::String& refusal)
 {
     refusal.clear();
-    if (instructionAfterTheRoot (text))
+    if (instructionAfterTheRoot (text) || ! characterReferencesAreWhole (text))
         return false;
     XmlShape shape (text);
     return shape.check (refusal);
