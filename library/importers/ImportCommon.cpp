@@ -10,11 +10,37 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace corandel::importer
 {
 namespace
 {
+    // As juce::URL::removeEscapeChars: every "+" a space, every "%" and two
+    // hexadecimal digits that byte, the bytes read as UTF-8. JUCE's own makes
+    // a String of the bytes unchecked, and an escaped byte that is no UTF-8
+    // then made its path handling loop for ever (found by fuzzing).
+    juce::String unescape (const juce::String& text)
+    {
+        const std::string_view s (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        std::string bytes;
+        bytes.reserve (s.size());
+        for (size_t i = 0; i < s.size(); ++i)
+        {
+            const int high = i + 2 < s.size() && s[i] == '%' ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) s[i + 1]) : -1;
+            const int low = high >= 0 ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) s[i + 2]) : -1;
+            if (low >= 0)
+            {
+                bytes.push_back ((char) (high * 16 + low));
+                i += 2;
+            }
+            else
+                bytes.push_back (s[i] == '+' ? ' ' : s[i]);
+        }
+        return utf8::decode (bytes.data(), bytes.size());
+    }
+
     // The path a location spells, before it is looked for: the scheme
     // removed, the escapes decoded and the slash before a drive letter
     // dropped. Empty for a location too long to be a path.
@@ -30,7 +56,7 @@ namespace
         else if (rest.startsWithIgnoreCase ("file://"))
             rest = rest.substring (7);
 
-        rest = juce::URL::removeEscapeChars (rest);
+        rest = unescape (rest);
 
         if (rest.length() > 2 && rest[0] == '/' && rest[2] == ':')
             rest = rest.substring (1);

@@ -25,6 +25,14 @@ TEST (FromFileUrl, DecodesMacLocations)
                utf8 ("/Music/Caf\xc3\xa9 \xc3\x91.mp3"));
 }
 
+TEST (FromFileUrl, EscapedBytesThatAreNoUtf8BecomeReplacements)
+{
+    // Found by fuzzing: JUCE's unescaping kept the byte CA as it was, and
+    // the path's separators were then normalised for ever.
+    EXPECT_EQ (im::fromFileUrl ("file://localhost/Music/a%CA//b+c%2.mp3").getFullPathName(),
+               juce::String (juce::CharPointer_UTF8 ("/Music/a\xef\xbf\xbd/b c%2.mp3")));
+}
+
 TEST (FromFileUrl, GivesNothingForDriveLettersAndRelativePaths)
 {
     EXPECT_TRUE (im::fromFileUrl ("file://localhost/C:/Music/a.mp3").getFullPathName().isEmpty());
