@@ -177,13 +177,25 @@ bool instructionAfterTheRoot (const juce::String& text)
 // JUCE's reader of a character reference ("&#60;", "&#x3C;") steps one past
 // a reference that does not end in ';', past the end of the text when it is
 // the last thing there (found by fuzzing), and makes any number a character.
-// Every reference must be whole: 1 to 7 digits (hexadecimal after "x") and
-// ';', naming a character XML allows.
+// A name after "&" other than the five XML defines is looked up to the next
+// ';' anywhere in the text, markup included (a cut-off text is then read
+// past its end too; found by fuzzing). So every "&" must start one of the
+// five, or a whole character reference: 1 to 7 digits (hexadecimal after
+// "x") and ';', naming a character XML allows.
 bool characterReferencesAreWhole (const juce::String& text)
 {
     const std::string_view s (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    for (auto at = s.find ("&#"); at != std::string_view::npos; at = s.find ("&#", at + 2))
+    for (auto at = s.find ('&'); at != std::string_view::npos; at = s.find ('&', at + 1))
     {
+        const auto rest = s.substr (at + 1, 5);
+        const auto named = [&rest] (std::string_view name) {
+            return rest.size() >= name.size()
+                && juce::String (rest.data(), name.size()).equalsIgnoreCase (juce::String (name.data(), name.size()));
+        };
+        if (named ("amp;") || named ("quot;") || named ("apos;") || named ("lt;") || named ("gt;"))
+            continue;
+        if (rest.empty() || rest[0] != '#')
+            return false;
         auto q = at + 2;
         const bool hex = q < s.size() && (s[q] == 'x' || s[q] == 'X');
         q += hex ? 1 : 0;

@@ -131,13 +131,14 @@ TEST (ImportXml, RefusesAProcessingInstructionInsideTheRoot)
     // Character references JUCE's reader would step past the text's end
     // on (the first found by fuzzing), or turn into no character at all.
     for (const char* bad : { "<D>&#X", "<D>&#X</D>", "<D>&#x;</D>", "<D>&#12345678;</D>", "<D>&#0;</D>",
-                             "<D>&#xD800;</D>", "<D a=\"&#x110000;\"/>", "<D>&#</D>" })
+                             "<D>&#xD800;</D>", "<D a=\"&#x110000;\"/>", "<D>&#</D>",
+                             "<D>&<E>;</E></D>", "<D>&nbsp;</D>", "<D>&</D>" })
         EXPECT_EQ (im::rekordboxXmlText (bad).error,
                    "this is not a rekordbox XML (File > Export Collection in xml format)") << bad;
     juce::String why;
-    const auto whole = safexml::parse ("<D a=\"&#60;&#x3E;\">&#233;</D>", why);
+    const auto whole = safexml::parse ("<D a=\"&#60;&#x3E;&AMP;\">&#233;&quot;</D>", why);
     ASSERT_NE (whole, nullptr) << why;
-    EXPECT_EQ (whole->getStringAttribute ("a"), "<>");
+    EXPECT_EQ (whole->getStringAttribute ("a"), "<>&");
 
     juce::String refusal ("x");
     EXPECT_TRUE (safexml::accepts ("<?xml version=\"1.0\"?><?other?><NML/>", refusal));
