@@ -97,7 +97,7 @@ void Mixer::Strip::prepare (double sampleRate, int blockSize)
     for (auto* ramp : { &hiGain, &midGain, &lowGain, &trimGain, &faderGain })
         setRamp (*ramp, steps, 1.0f);
     setRamp (filterPos, steps, 0.0f);
-    setRamp (fxLevel, stepsFor (0.03, sampleRate), 0.0f);
+    fxLevel.prepare (sampleRate);
 
     // The slots are made once and keep their state across later prepares.
     if (fx1 == nullptr)
@@ -131,23 +131,13 @@ void Mixer::processStrip (int channel, float* left, float* right, int n)
 
     const bool cueOn = ch.cue.load() && on;
 
-    retarget (strip.fxLevel, mixFxTarget (ch.fx.load(), ch.fxEnabled.load(), params->fxOn.load()));
-
-    const int pick = mixFxPick ((int) params->fxType.load());
-    if (pick != strip.lastFx)
-    {
-        // a new pick starts both slots clean, whatever the effect level
-        if (strip.fx1 != nullptr)
-            strip.fx1->reset();
-        if (strip.fx2 != nullptr)
-            strip.fx2->reset();
-        strip.lastFx = pick;
-    }
-
-    const double beat = mixFxSamplesPerBeat (ch.bpm.load(), sampleRate);
+    // a new pick starts both slots clean, whatever the effect level
+    const auto fx = mixFxBegin (strip.fxLevel, strip.lastFx, strip.fx1.get(), strip.fx2.get(), ch.fx.load(),
+                                ch.fxEnabled.load(), params->fxOn.load(), (int) params->fxType.load(), ch.bpm.load(),
+                                sampleRate);
 
     if (n > 0)
-        runStrip (strip, left, right, n, cueOn, beat, pick);
+        runStrip (strip, left, right, n, cueOn, fx.samplesPerBeat, fx.pick);
 }
 
 void Mixer::runStrip (Strip& s, float* left, float* right, int n, bool cueOn,
@@ -186,7 +176,7 @@ void Mixer::runStrip (Strip& s, float* left, float* right, int n, bool cueOn,
                 y[side] = wet > 0.0f ? eq * (1.0f - wet) + (p < 0.0f ? lp : hp) * wet : eq;
             }
 
-            const float m = s.fxLevel.getNextValue();
+            const float m = s.fxLevel.next();
             if (m > 0.0f && s.fx1 != nullptr)
                 mixFxProcess (s.fx1.get(), s.fx2.get(), pick, m, samplesPerBeat, y[0], y[1]);
 
