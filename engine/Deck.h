@@ -88,9 +88,13 @@ public:
     std::int64_t keyPrimes = 0; // how often the stretcher was primed afresh
 
     static constexpr int kJumpFade = 288;
+    // The longest run renderPart takes; longer blocks are rendered in parts.
+    // It sizes the key-lock output buffers.
+    static constexpr int kLongestPart = 2048;
 
     // Shared by the command, rendering and sync code.
     double beatSeconds() const;
+    double tempo() const; // bpm heard: the grid tempo times the rate, 0 without a grid
     double nearestBeat (double p) const;
     double beatAtOrBefore (double p) const;
     double beatPhase (double p) const;

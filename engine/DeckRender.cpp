@@ -7,8 +7,6 @@ namespace corandel
 {
 namespace
 {
-constexpr int kLongestPart = 2048; // the length of the key-lock buffers
-
 // Catmull-Rom read of one channel at a fractional position; samples outside
 // the track are silence.
 float readAt (const float* data, std::int64_t size, double position)

@@ -11,7 +11,7 @@ const Lead kNoLead {};
 
 bool hasTempo (const Deck& deck)
 {
-    return deck.gridBpm > 1 && deck.gridBpm * deck.rate > 0;
+    return deck.tempo() > 0;
 }
 
 bool playsWithTempo (const Deck& deck)
@@ -27,7 +27,7 @@ Lead leadOf (const Deck& deck)
     lead.running = deck.playing && deck.envelope > 0.999;
     if (deck.gridBpm > 1)
     {
-        lead.bpm = deck.gridBpm * deck.rate;
+        lead.bpm = deck.tempo();
         if (deck.trackRate > 0)
         {
             lead.beats = (deck.position / deck.trackRate - deck.firstBeat) / (60.0 / deck.gridBpm);

@@ -106,7 +106,7 @@ void Mixer::Strip::prepare (double sampleRate, int blockSize)
         fx2 = std::make_unique<tarn::InsertFx>();
     fx1->prepare (sampleRate);
     fx2->prepare (sampleRate);
-    for (int type : { 25, 26, 27 })
+    for (int type : { tarn::kSuiteKivo, tarn::kSuiteTolveria, tarn::kSuiteQuisparo })
         fx1->ensureTimeEffects (type);
     lastFx = -1;
 }
