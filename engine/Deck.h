@@ -129,6 +129,10 @@ private:
 
     void prepareKeyLock();
     void renderPart (float* left, float* right, int n, const Lead& lead);
+    // renderPart's two halves: the block's speed (rate, bend, envelope,
+    // scratch), then the samples read along it.
+    double blockSpeed (int n, const Lead& lead, double ratio);
+    void renderSamples (float* left, float* right, int n, double u, double v, double ratio, const KeyBlock& key);
     double syncStep (int n, bool handled, const Lead& lead);
     KeyBlock keyLockStep (int n, double previousSpeed, double speed, double ratio);
     void keyLockBlockEnd (const KeyBlock& block);
