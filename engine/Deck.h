@@ -108,6 +108,8 @@ public:
     // The longest run renderPart takes; longer blocks are rendered in parts.
     // It sizes the key-lock output buffers.
     static constexpr int kLongestPart = 2048;
+    // The tempo ramp after SYNC goes on while the deck is heard.
+    static constexpr double kSyncRampSeconds = 0.33;
 
     // Shared by the command, rendering and sync code.
     double beatSeconds() const;
