@@ -4,7 +4,9 @@ JOBS ?= $(shell nproc)
 export CCACHE_NOHASHDIR := true
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: setup configure build run test bench clean fuzz sanitize
+.PHONY: setup configure build run test bench clean fuzz sanitize program
+# `make` alone builds the program, not every test and benchmark.
+.DEFAULT_GOAL := program
 
 setup:
 	@bash scripts/setup.sh
@@ -15,14 +17,18 @@ configure: setup
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: build
+program: configure
+	cmake --build $(BUILD) -j$(JOBS) --target corandel
+
+run: program
 	./$(BUILD)/bin/corandel
 
 test: build
 	cd $(BUILD) && xvfb-run -a ctest --output-on-failure --timeout 600 -j$(JOBS)
 
-bench: build
-	./$(BUILD)/corandel_bench
+bench: configure
+	cmake --build $(BUILD) -j$(JOBS) --target corandel_bench
+	./$(BUILD)/bin/corandel_bench
 
 # The whole suite built with -fsanitize=address,undefined (JUCE too).
 SANITIZE_BUILD ?= $(BUILD)-sanitize

@@ -155,7 +155,9 @@ void libraryAnalyserTwentyFilesLoadersBusy (benchmark::State& state)
 BENCHMARK (libraryAnalyserTwentyFilesLoadersBusy)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 
 // A walk of 10,000 track files in 100 folders: first with no caches (tags
-// read and file information written per file), then again with them.
+// read per file; the scanner writes their information files after the rows
+// are shown), then again with them. first_scan_ms is the time to the rows,
+// info_writes_ms the writes after, rescan_ms one walk with the caches.
 void libraryScanTenThousand (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
@@ -171,22 +173,34 @@ void libraryScanTenThousand (benchmark::State& state)
         }
     const juce::StringArray folders { scratch.music.getFullPathName() };
 
+    juce::StringArray problems;
+    Library::InfoWrites later;
     const auto coldStart = juce::Time::getMillisecondCounterHiRes();
-    auto cold = Library::scanFolders (folders, [] { return false; });
+    auto cold = Library::scanFolders (folders, [] { return false; }, problems, &later);
     const auto coldMs = juce::Time::getMillisecondCounterHiRes() - coldStart;
     cold.clear();
+    const auto writeStart = juce::Time::getMillisecondCounterHiRes();
+    for (auto& write : later)
+        write();
+    const auto writeMs = juce::Time::getMillisecondCounterHiRes() - writeStart;
 
     size_t bytesPerEntry = 0;
+    double rescanMs = 0;
     for (auto _ : state)
     {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
         const auto before = mallinfo2().uordblks;
         auto rows = Library::scanFolders (folders, [] { return false; });
         const auto after = mallinfo2().uordblks;
+        rescanMs += juce::Time::getMillisecondCounterHiRes() - start;
         bytesPerEntry = rows.empty() ? 0 : (after - before) / rows.size();
         benchmark::DoNotOptimize (rows);
     }
     state.counters["files_per_s"] = benchmark::Counter (10000.0 * (double) state.iterations(), benchmark::Counter::kIsRate);
     state.counters["cold_files_per_s"] = 10000.0 / (coldMs / 1000.0);
+    state.counters["first_scan_ms"] = coldMs;
+    state.counters["info_writes_ms"] = writeMs;
+    state.counters["rescan_ms"] = rescanMs / (double) state.iterations();
     state.counters["bytes_per_entry"] = (double) bytesPerEntry;
 }
 BENCHMARK (libraryScanTenThousand)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);

@@ -27,6 +27,11 @@ double Deck::beatSeconds() const
     return gridBpm > 1 ? 60.0 / gridBpm : 0.5;
 }
 
+double Deck::tempo() const
+{
+    return gridBpm > 1 ? gridBpm * rate : 0.0;
+}
+
 double Deck::nearestBeat (double p) const
 {
     const double beat = beatSeconds() * trackRate;
@@ -143,7 +148,7 @@ void Deck::publish()
 
     status.position.store (seconds (position));
     status.length.store (seconds (length));
-    status.bpm.store (gridBpm > 1 ? rate * gridBpm : 0.0);
+    status.bpm.store (tempo());
     status.tempoPercent.store (sync ? (rate - 1) * 100.0 : fader * tempoRange * 100.0);
     status.tempoRange.store (tempoRange);
     status.speed.store (hasRate ? increment * outputRate / trackRate : 0.0);

@@ -321,7 +321,7 @@ struct Commands
         else if (! was && d.onAir)
         {
             d.rampFrom = d.rate;
-            d.rampLeft = 0.33 * d.outputRate;
+            d.rampLeft = Deck::kSyncRampSeconds * d.outputRate;
             d.catchUp = lead.playing && ! d.tempoOnly;
         }
         else

@@ -7,8 +7,6 @@ namespace corandel
 {
 namespace
 {
-constexpr int kKeyBuffer = 2048;
-
 // The stretcher's view of the track: whole samples from `start` on, following
 // an active loop the way the playhead does, silence outside the track.
 struct KeyInput final : KeyStretcher::Input
@@ -47,8 +45,10 @@ struct KeyInput final : KeyStretcher::Input
 void Deck::prepareKeyLock()
 {
     stretcher.prepare (outputRate);
-    keyOutL.assign (kKeyBuffer, 0.0f);
-    keyOutR.assign (kKeyBuffer, 0.0f);
+    // one part's stretched frames, taken whole from the stretcher's ring
+    static_assert (kLongestPart <= KeyStretcher::kFifo);
+    keyOutL.assign (kLongestPart, 0.0f);
+    keyOutR.assign (kLongestPart, 0.0f);
     keyReseek = true;
     keyMix = 0;
 }

@@ -7,7 +7,20 @@ namespace corandel
 {
 namespace
 {
-constexpr int kLongestPart = 2048; // the length of the key-lock buffers
+// The speed's tuning: what counts as a hand on the deck, how the jog bend
+// builds and decays, the tempo rate's range, the start and stop fades and
+// how a scratch follows the platter.
+constexpr double kNudgeHeld = 0.000001;   // a nudge above this is a hand on the deck
+constexpr double kBendHeld = 0.0002;      // likewise a bend
+constexpr double kBendDecaySeconds = 0.2; // a let-go bend falls by e in this time
+constexpr double kBendPerUnit = 0.006;    // bend added per jog tick
+constexpr double kBendLimit = 0.3;
+constexpr double kRateLowest = 0.25;
+constexpr double kRateHighest = 4.0;
+constexpr double kStartSeconds = 0.005;   // the start fade
+constexpr double kStopSeconds = 0.04;     // the stop fade
+constexpr double kScratchGain = 1.8;      // platter turns to track movement
+constexpr double kJogFollow = 0.35;       // share of the way to the platter's speed per block
 
 // Catmull-Rom read of one channel at a fractional position; samples outside
 // the track are silence.
@@ -69,8 +82,17 @@ void Deck::renderPart (float* left, float* right, int n, const Lead& lead)
 
     const double ratio = trackRate / outputRate;
     const double u = increment;
+    const double v = blockSpeed (n, lead, ratio);
+    const KeyBlock key = keyLockStep (n, u, v, ratio);
+    renderSamples (left, right, n, u, v, ratio, key);
+    keyLockBlockEnd (key);
+    publish();
+}
+
+double Deck::blockSpeed (int n, const Lead& lead, double ratio)
+{
     const bool scratching = touched && vinyl;
-    const bool handled = std::abs (nudge) > 0.000001 || std::abs (bend) > 0.0002 || scratching;
+    const bool handled = std::abs (nudge) > kNudgeHeld || std::abs (bend) > kBendHeld || scratching;
 
     // Rate: the fader, or SYNC.
     double correction = 0;
@@ -82,30 +104,34 @@ void Deck::renderPart (float* left, float* right, int n, const Lead& lead)
         alignPending = false;
     wasHandled = handled;
 
-    bend = std::clamp (bend * std::exp (-n / (0.2 * outputRate)) + bendUnits * 0.006, -0.3, 0.3);
+    bend = std::clamp (bend * std::exp (-n / (kBendDecaySeconds * outputRate)) + bendUnits * kBendPerUnit,
+                       -kBendLimit, kBendLimit);
     bendUnits = 0;
-    rate = std::clamp (rate, 0.25, 4.0);
+    rate = std::clamp (rate, kRateLowest, kRateHighest);
 
     if (playing || cuePreview || hotPreview)
-        envelope = std::min (envelope + n / (0.005 * outputRate), 1.0);
+        envelope = std::min (envelope + n / (kStartSeconds * outputRate), 1.0);
     else
-        envelope = std::max (envelope - n / (0.04 * outputRate), 0.0);
+        envelope = std::max (envelope - n / (kStopSeconds * outputRate), 0.0);
 
     double v;
     if (scratching)
     {
-        const double target = trackRate * (scratchUnits / jogUnitsPerTurn) * 1.8 / n;
+        const double target = trackRate * (scratchUnits / jogUnitsPerTurn) * kScratchGain / n;
         scratchUnits = 0;
-        v = jogSpeed + 0.35 * (target - jogSpeed);
+        v = jogSpeed + kJogFollow * (target - jogSpeed);
     }
     else
     {
         v = (bend + rate * (1 + correction) + nudge) * ratio * envelope;
     }
     jogSpeed = v;
+    return v;
+}
 
-    const KeyBlock key = keyLockStep (n, u, v, ratio);
-
+void Deck::renderSamples (float* left, float* right, int n, double u, double v, double ratio, const KeyBlock& key)
+{
+    const bool scratching = touched && vinyl;
     const auto& audio = track->audio;
     const float* dataL = audio.getReadPointer (0);
     const float* dataR = audio.getReadPointer (std::min (1, audio.getNumChannels() - 1));
@@ -187,10 +213,8 @@ void Deck::renderPart (float* left, float* right, int n, const Lead& lead)
     if (endState >= 0)
         status.endReached.store (endState == 1);
 
-    keyLockBlockEnd (key);
     increment = ended ? 0.0 : v;
     peak = blockPeak;
-    publish();
 }
 
 } // namespace corandel

@@ -7,8 +7,6 @@ namespace corandel
 {
 namespace
 {
-constexpr double kRampSeconds = 0.33;
-
 double frac (double x)
 {
     return x - std::floor (x);
@@ -31,7 +29,7 @@ double Deck::syncStep (int n, bool handled, const Lead& lead)
     double target = lead.bpm * multiple / gridBpm;
     if (rampLeft > 0)
     {
-        const double x = std::clamp (1 - rampLeft / (kRampSeconds * outputRate), 0.0, 1.0);
+        const double x = std::clamp (1 - rampLeft / (kSyncRampSeconds * outputRate), 0.0, 1.0);
         target = rampFrom + (target - rampFrom) * smoothstep (x);
         rampLeft = std::max (rampLeft - n, 0.0);
     }

@@ -85,33 +85,6 @@ void Engine::process (float* const* outputs, int numOutputs, int numSamples)
         renderBlock (outputs, numOutputs, offset, std::min (blockSize, numSamples - offset));
 }
 
-// ---- commands ---------------------------------------------------------------
-
-void Engine::send (const Command& command)
-{
-    const juce::SpinLock::ScopedLockType lock (commandLock);
-    const auto scope = commandFifo.write (1);
-    if (scope.blockSize1 > 0)
-        commandBuffer[(size_t) scope.startIndex1] = command;
-    else if (scope.blockSize2 > 0)
-        commandBuffer[(size_t) scope.startIndex2] = command;
-}
-
-void Engine::drainCommands()
-{
-    // Only what is ready now; commands sent meanwhile wait for the next callback.
-    const int ready = commandFifo.getNumReady();
-    if (ready <= 0)
-        return;
-    int start1, size1, start2, size2;
-    commandFifo.prepareToRead (ready, start1, size1, start2, size2);
-    for (int i = 0; i < size1; ++i)
-        applyCommand (commandBuffer[(size_t) (start1 + i)]);
-    for (int i = 0; i < size2; ++i)
-        applyCommand (commandBuffer[(size_t) (start2 + i)]);
-    commandFifo.finishedRead (size1 + size2);
-}
-
 // ---- track hand-over --------------------------------------------------------
 
 void Engine::load (int deck, std::shared_ptr<const Track> track, const TrackMemory& memory)

@@ -71,23 +71,30 @@ public:
     static constexpr int kQueueSlots = 4096;
     static constexpr int kReleaseSlots = 64;
 
-    std::atomic<float> cpuLoad { 0 };
-    MixerParams params;
-    Mixer mixer { &params };
-    Lead leads[4];
-    std::atomic<int> masterDeck { -1 };
-    std::atomic<int> masterPick { -1 };
-    std::array<Deck, 4> decks;
-    std::atomic<int> leadSource[4] {};
+    // Which thread owns what: "audio" fields are touched only by the audio
+    // thread (and by prepare() while no device runs); atomics are read from
+    // any thread; the rest says its lock or thread.
+    std::atomic<float> cpuLoad { 0 };  // audio writes: render time over block time, smoothed
+    MixerParams params;                // atomics: controls from any thread, meters from audio
+    Mixer mixer { &params };           // audio
+    Lead leads[4];                     // audio: rebuilt per chunk by rebuildLeads
+    std::atomic<int> masterDeck { -1 }; // audio writes: the deck that leads, -1 none
+    std::atomic<int> masterPick { -1 }; // the MASTER pick, -1 AUTO; the audio thread clears it
+    std::array<Deck, 4> decks;         // audio; other threads read only deck.status
+    std::atomic<int> leadSource[4] {}; // audio writes: the deck each follows, -1 none
+    // The command queue: many senders under commandLock, one reader (audio).
     juce::AbstractFifo commandFifo { kQueueSlots };
     std::vector<Command> commandBuffer = std::vector<Command> (kQueueSlots);
     juce::SpinLock commandLock;
+    // Track hand-over: the message thread writes, the audio thread installs
+    // (try-lock only); everything from here to listenNextStart is under loadLock
+    // unless it says otherwise.
     juce::SpinLock loadLock;
     std::shared_ptr<const Track> pendingTrack[4];
-    std::shared_ptr<const Track> deckTracks[4];
+    std::shared_ptr<const Track> deckTracks[4]; // what each deck holds or will hold
     TrackMemory pendingMemory[4];
     bool pendingLoad[4] = { false, false, false, false };
-    std::vector<std::shared_ptr<const Track>> releaseList;
+    std::vector<std::shared_ptr<const Track>> releaseList; // replaced tracks, freed by freeReleased
     // headphone preview hand-over and state
     std::shared_ptr<const Track> listenNext;    // under loadLock
     std::shared_ptr<const Track> listenCurrent; // audio thread only
@@ -102,14 +109,16 @@ public:
     // seek taken before the install (lock busy, list full) cannot land the
     // new track at a place meant for the old one.
     double listenNextStart = 0;
-    std::atomic<double> deviceRate { 48000 };
-    std::atomic<double> latency { 0 };
+    std::atomic<double> deviceRate { 48000 };  // written by prepare
+    std::atomic<double> latency { 0 };         // output latency, seconds; written at device start
+    // Audio: the chunk length and the buffers of one chunk, sized by prepare.
     int blockSize = 512;
     std::vector<float> channelL[4], channelR[4];
     std::vector<float> masterL, masterR;
     std::vector<float> phonesL, phonesR;
-    std::atomic<int> outputLayout { 2 };
-    // recording tap
+    std::atomic<int> outputLayout { 2 };       // audio writes: the device's outputs, 2 or 4
+    // Recording tap: the message thread starts and stops it (recorderLock),
+    // the audio thread hands chunks to the writer, the recorder thread writes.
     juce::TimeSliceThread recorderThread { "CORANDEL recorder" };
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> recorder;
     juce::SpinLock recorderLock;

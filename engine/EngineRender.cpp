@@ -30,6 +30,15 @@ void writeMono (float* out, const float* a, const float* b, int n)
         out[i] = (a[i] + b[i]) * 0.5f;
 }
 
+// A deck is on air while its channel is switched on and both its fader and
+// its crossfader side are open past a hair.
+constexpr float kOnAirLevel = 0.03f;
+
+bool onAir (const MixerParams::Channel& ch, const Mixer::SideGains& sides)
+{
+    return ch.on.load() && ch.fader.load() > kOnAirLevel && sides.forSide (ch.side.load()) > kOnAirLevel;
+}
+
 } // namespace
 
 // One chunk of at most blockSize samples: decks, strips, master bus,
@@ -41,8 +50,7 @@ void Engine::renderBlock (float* const* outputs, int numOutputs, int offset, int
     for (int d = 0; d < 4; ++d)
     {
         const auto& ch = params.channels[d];
-        decks[(size_t) d].onAir = ch.on.load() && ch.fader.load() > 0.03f
-                                  && sides.forSide (ch.side.load()) > 0.03f;
+        decks[(size_t) d].onAir = onAir (ch, sides);
     }
 
     rebuildLeads();
@@ -51,7 +59,7 @@ void Engine::renderBlock (float* const* outputs, int numOutputs, int offset, int
         auto& deck = decks[(size_t) d];
         const Lead& lead = leadFor (d);
         deck.render (channelL[d].data(), channelR[d].data(), n, lead);
-        const double tempo = deck.gridBpm > 1 ? deck.gridBpm * deck.rate : 0.0;
+        const double tempo = deck.tempo();
         params.channels[d].bpm.store (tempo > 1 ? (float) tempo : 120.0f);
     }
 

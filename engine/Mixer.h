@@ -2,6 +2,7 @@
 
 #include "engine/MixerParams.h"
 #include "fx/InsertFx.h"
+#include "fx/MixFxKnob.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -28,7 +29,8 @@ public:
 
         juce::dsp::LinkwitzRileyFilter<float> lowSplit, highSplit, midBand, highBand, lowPhase;
         juce::dsp::StateVariableTPTFilter<float> lowPass, highPass;
-        Ramp hiGain, midGain, lowGain, trimGain, faderGain, filterPos, fxLevel;
+        Ramp hiGain, midGain, lowGain, trimGain, faderGain, filterPos;
+        MixFxLevel fxLevel;
         std::unique_ptr<tarn::InsertFx> fx1; // every mixer effect
         std::unique_ptr<tarn::InsertFx> fx2; // ORNELL's stutter
         int lastFx = -1;

@@ -2,12 +2,11 @@
 
 // Shared between the tag readers of intake/; not for use outside them.
 
+#include "intake/ByteReaders.h"
 #include "intake/FileTags.h"
 #include "intake/Utf8.h"
 
 #include <cstdint>
-
-#include <sys/stat.h>
 
 namespace corandel::filetags::detail
 {
@@ -17,40 +16,12 @@ constexpr std::int64_t kMaxId3Size = 67108855;
 constexpr std::int64_t kMaxMoovSize = 67108864;
 constexpr std::int64_t kMaxListSize = 67108863;
 
-inline std::uint32_t be32 (const std::uint8_t* p)
-{
-    return (std::uint32_t (p[0]) << 24) | (std::uint32_t (p[1]) << 16) | (std::uint32_t (p[2]) << 8) | p[3];
-}
-
-inline std::uint32_t le32 (const std::uint8_t* p)
-{
-    return (std::uint32_t (p[3]) << 24) | (std::uint32_t (p[2]) << 16) | (std::uint32_t (p[1]) << 8) | p[0];
-}
-
-inline std::uint32_t be24 (const std::uint8_t* p)
-{
-    return (std::uint32_t (p[0]) << 16) | (std::uint32_t (p[1]) << 8) | p[2];
-}
-
-inline std::uint32_t be16 (const std::uint8_t* p)
-{
-    return (std::uint32_t (p[0]) << 8) | p[1];
-}
-
-// Four bytes of seven bits each, most significant first.
-inline std::uint32_t syncsafe (const std::uint8_t* p)
-{
-    return (std::uint32_t (p[0] & 0x7f) << 21) | (std::uint32_t (p[1] & 0x7f) << 14)
-         | (std::uint32_t (p[2] & 0x7f) << 7) | std::uint32_t (p[3] & 0x7f);
-}
-
-// True for a regular file or a link to one; FIFOs and devices would block
-// or never end when read.
-inline bool isRegularFile (const juce::File& file)
-{
-    struct stat info {};
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-}
+using bytes::be16;
+using bytes::be24;
+using bytes::be32;
+using bytes::isRegularFile;
+using bytes::le32;
+using bytes::syncsafe;
 
 // Writes the trimmed value only while the field is still empty.
 void setIfEmpty (juce::String& field, const juce::String& value);

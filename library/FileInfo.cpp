@@ -82,14 +82,18 @@ namespace
         return false;
     }
 
+    // A picture whose header declares a size we would decode. Each side is
+    // bounded first: two 32-bit sides overflow their product.
+    bool plausiblePicture (const juce::MemoryBlock& bytes)
+    {
+        juce::int64 width = 0, height = 0;
+        return bytes.getSize() > 4 && declaredSize (bytes, width, height) && width > 0 && height > 0
+               && width <= kMaxPicturePixels && height <= kMaxPicturePixels && width * height <= kMaxPicturePixels;
+    }
+
     juce::Image decodePicture (const juce::MemoryBlock& bytes)
     {
-        if (bytes.getSize() <= 4)
-            return {};
-        juce::int64 width = 0, height = 0;
-        // Each side bounded first: two 32-bit sides overflow their product.
-        if (! declaredSize (bytes, width, height) || width <= 0 || height <= 0
-            || width > kMaxPicturePixels || height > kMaxPicturePixels || width * height > kMaxPicturePixels)
+        if (! plausiblePicture (bytes))
             return {};
         return pictures::decode (bytes.getData(), bytes.getSize(), kMaxPicturePixels);
     }
@@ -131,7 +135,10 @@ namespace
         return (int) v == kInfoVersion;
     }
 
-    juce::var rebuildInfo (const juce::File& file)
+    // Information rebuilt from the file's tags, written now, or with `later`
+    // left to write it; until then the cover flag says whether the picture
+    // looks like one that will decode.
+    juce::var rebuildInfo (const juce::File& file, Library::InfoWrites* later)
     {
         FileTags fileTags;
         filetags::read (file, fileTags, true);
@@ -144,6 +151,18 @@ namespace
         object->setProperty ("year", fileTags.year);
         object->setProperty ("label", fileTags.label);
         object->setProperty ("genre", fileTags.genre);
+        if (later != nullptr)
+        {
+            object->setProperty ("art", plausiblePicture (fileTags.art));
+            const juce::var shown (object);
+            later->push_back ([file, info = shown, art = std::move (fileTags.art)]
+            {
+                info.getDynamicObject()->setProperty ("art", writeArt (file, art));
+                replaceWithJson (cacheInfo (file), info, Durability::cache);
+            });
+            return shown;
+        }
+
         object->setProperty ("art", writeArt (file, fileTags.art));
 
         juce::var info (object);
@@ -159,9 +178,14 @@ juce::File Library::artFile (const juce::File& file)
 
 void Library::readFileInfo (const juce::File& file, Entry& entry)
 {
+    readFileInfo (file, entry, nullptr);
+}
+
+void Library::readFileInfo (const juce::File& file, Entry& entry, InfoWrites* later)
+{
     auto info = parseJson (readText (cacheInfo (file), kMaxCacheJson));
     if (! isCurrent (info))
-        info = rebuildInfo (file);
+        info = rebuildInfo (file, later);
 
     const auto title = info.getProperty ("title", {}).toString();
     const auto artist = info.getProperty ("artist", {}).toString();

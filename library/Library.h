@@ -113,6 +113,13 @@ public:
     static std::vector<Entry> scanFolders (const juce::StringArray& folders,
                                            std::function<bool()> stop,
                                            juce::StringArray& problems);
+    // File information a scan found missing or stale: each call writes one
+    // track's information file (and its cover), so the rows can be shown first.
+    using InfoWrites = std::vector<std::function<void()>>;
+    // As above, leaving those writes in `later` instead of doing them.
+    static std::vector<Entry> scanFolders (const juce::StringArray& folders,
+                                           std::function<bool()> stop,
+                                           juce::StringArray& problems, InfoWrites* later);
     static bool isAudio (const juce::File& file);
     void scanned (std::vector<Entry> list);
     void scanned (std::vector<Entry> list, juce::StringArray problems);
@@ -125,6 +132,8 @@ public:
 
     // File information and cover art.
     static void readFileInfo (const juce::File& file, Entry& entry);
+    // As above; a missing or stale information file is left in `later` to write.
+    static void readFileInfo (const juce::File& file, Entry& entry, InfoWrites* later);
     static juce::File artFile (const juce::File& file);
 
     // Analysis cache.

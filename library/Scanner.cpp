@@ -36,7 +36,7 @@ namespace
         return resolved;
     }
 
-    Entry entryFor (const juce::File& file)
+    Entry entryFor (const juce::File& file, Library::InfoWrites* later)
     {
         Entry entry;
         entry.file = file;
@@ -58,7 +58,7 @@ namespace
         {
             titleFromFile (file, entry.artist, entry.title);
         }
-        Library::readFileInfo (file, entry);
+        Library::readFileInfo (file, entry, later);
         return entry;
     }
 
@@ -67,8 +67,9 @@ namespace
     class Walk
     {
     public:
-        Walk (std::vector<Entry>& out, const std::function<bool()>& stopAsked, juce::StringArray& problemsOut)
-            : result (out), stop (stopAsked), problems (problemsOut) {}
+        Walk (std::vector<Entry>& out, const std::function<bool()>& stopAsked, juce::StringArray& problemsOut,
+              Library::InfoWrites* laterOut)
+            : result (out), stop (stopAsked), problems (problemsOut), later (laterOut) {}
 
         // False once the walk must end (stop asked, or the result is full).
         bool folder (const std::string& path, int depth)
@@ -119,13 +120,14 @@ namespace
             const juce::File file (utf8::decode (path.c_str()));
             if (! Library::isAudio (file) || (juce::int64) info.st_size < kMinTrackBytes)
                 return true;
-            result.push_back (entryFor (file));
+            result.push_back (entryFor (file, later));
             return result.size() <= kMaxEntries;
         }
 
         std::vector<Entry>& result;
         const std::function<bool()>& stop;
         juce::StringArray& problems;
+        Library::InfoWrites* later;
         std::unordered_set<std::string> visited;
     };
 }
@@ -150,6 +152,12 @@ std::vector<Entry> Library::scanFolders (const juce::StringArray& folders, std::
 std::vector<Entry> Library::scanFolders (const juce::StringArray& folders, std::function<bool()> stop,
                                          juce::StringArray& problems)
 {
+    return scanFolders (folders, std::move (stop), problems, nullptr);
+}
+
+std::vector<Entry> Library::scanFolders (const juce::StringArray& folders, std::function<bool()> stop,
+                                         juce::StringArray& problems, InfoWrites* later)
+{
     std::vector<Entry> result;
     for (const auto& text : folders)
     {
@@ -169,7 +177,7 @@ std::vector<Entry> Library::scanFolders (const juce::StringArray& folders, std::
             problems.add ("can't find the folder " + root.getFullPathName());
             continue;
         }
-        Walk walk (result, stop, problems);
+        Walk walk (result, stop, problems, later);
         if (! walk.folder (root.getFullPathName().toStdString(), 0))
             break;
     }
@@ -191,7 +199,8 @@ Library::Scanner::~Scanner()
 void Library::Scanner::run()
 {
     juce::StringArray problems;
-    auto result = scanFolders (folders, [this] { return threadShouldExit(); }, problems);
+    InfoWrites later;
+    auto result = scanFolders (folders, [this] { return threadShouldExit(); }, problems, &later);
     if (threadShouldExit())
         return;
 
@@ -202,6 +211,14 @@ void Library::Scanner::run()
         if (flag->load())
             owner->scanned (std::move (list), std::move (problems));
     });
+
+    // The rows are on their way; now the information files they were read from.
+    for (auto& write : later)
+    {
+        if (threadShouldExit())
+            return;
+        write();
+    }
 }
 
 void Library::scanned (std::vector<Entry> list)

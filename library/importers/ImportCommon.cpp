@@ -4,8 +4,6 @@
 #include "intake/Utf8.h"
 #include "library/SafeXml.h"
 
-#include <sys/stat.h>
-
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -176,15 +174,6 @@ Location resolveLocation (const juce::String& location, const juce::Array<juce::
         return { plain, true };
     const auto found = fileOnDrives (tail, drives, volume);
     return { found != juce::File() ? found : plain, true };
-}
-
-bool isRegularFile (const juce::File& file)
-{
-    const auto path = file.getFullPathName();
-    if (path.isEmpty())
-        return false;
-    struct stat info {};
-    return ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
 bool loadText (const juce::File& file, juce::int64 maxBytes, juce::String& text, juce::String& error)

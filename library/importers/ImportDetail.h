@@ -3,6 +3,7 @@
 // Pieces the importers share, and the byte-level readers they are built
 // from. Exposed so that tests and fuzzers reach them without files on disk.
 
+#include "intake/ByteReaders.h"
 #include "library/ImportRecords.h"
 #include "library/SafeXml.h"
 
@@ -40,9 +41,8 @@ double sanePosition (double seconds);
 // above the root into a path relative to the working folder.
 juce::File fileFromPath (const juce::String& path);
 
-// True for an existing regular file. Device files and pipes are refused:
-// opening a pipe blocks until someone writes to it.
-bool isRegularFile (const juce::File& file);
+// True for an existing regular file (device files and pipes are refused).
+using bytes::isRegularFile;
 
 // Loads a whole text file of at most maxBytes. False with `error` set when
 // it cannot be read or is too large.

@@ -14,8 +14,7 @@ namespace
     // A record's payload length: big-endian, after the four tag bytes.
     std::size_t payloadLength (const std::uint8_t* record)
     {
-        const auto* p = record + 4;
-        return (std::size_t (p[0]) << 24) | (std::size_t (p[1]) << 16) | (std::size_t (p[2]) << 8) | p[3];
+        return bytes::be32 (record + 4);
     }
 
     // The tag of a record: up to 4 characters, ending at a 0 byte.
@@ -152,12 +151,12 @@ juce::String utf16be (const std::uint8_t* data, std::size_t size)
     chars.reserve (units + 1);
     for (std::size_t i = 0; i < units; ++i)
     {
-        const std::uint32_t u = (std::uint32_t (data[2 * i]) << 8) | data[2 * i + 1];
+        const std::uint32_t u = bytes::be16 (data + 2 * i);
         if (u == 0)
             break;
         if (u >= 0xd800 && u < 0xdc00 && i + 1 < units)
         {
-            const std::uint32_t low = (std::uint32_t (data[2 * i + 2]) << 8) | data[2 * i + 3];
+            const std::uint32_t low = bytes::be16 (data + 2 * i + 2);
             if (low >= 0xdc00 && low < 0xe000)
             {
                 chars.push_back ((juce::juce_wchar) (0x10000 + ((u - 0xd800) << 10) + (low - 0xdc00)));

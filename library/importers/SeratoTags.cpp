@@ -1,3 +1,4 @@
+#include "intake/ByteReaders.h"
 #include "library/importers/ImportDetail.h"
 #include "library/importers/Importers.h"
 
@@ -16,21 +17,9 @@ namespace
     // Enough for any real WAV or AIFF; stops a file of empty chunks early.
     constexpr int kMaxChunks = 100000;
 
-    std::uint32_t be32 (const std::uint8_t* p)
-    {
-        return (std::uint32_t (p[0]) << 24) | (std::uint32_t (p[1]) << 16) | (std::uint32_t (p[2]) << 8) | p[3];
-    }
-
-    std::uint32_t le32 (const std::uint8_t* p)
-    {
-        return (std::uint32_t (p[3]) << 24) | (std::uint32_t (p[2]) << 16) | (std::uint32_t (p[1]) << 8) | p[0];
-    }
-
-    std::uint32_t syncsafe (const std::uint8_t* p)
-    {
-        return (std::uint32_t (p[0] & 0x7f) << 21) | (std::uint32_t (p[1] & 0x7f) << 14)
-             | (std::uint32_t (p[2] & 0x7f) << 7) | std::uint32_t (p[3] & 0x7f);
-    }
+    using bytes::be32;
+    using bytes::le32;
+    using bytes::syncsafe;
 
     float beFloat (const std::uint8_t* p)
     {

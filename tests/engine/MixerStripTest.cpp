@@ -279,7 +279,7 @@ TEST (MixerStrip, FilterCutoffsAndEffectLevelFromTheKnobs)
         rig.params.channels[1].fx = c.fx;
         float l = 0, r = 0;
         rig.mixer.processStrip (1, &l, &r, 1);
-        EXPECT_FLOAT_EQ (rig.mixer.strips[1].fxLevel.getTargetValue(), c.target) << c.fx;
+        EXPECT_FLOAT_EQ (rig.mixer.strips[1].fxLevel.target, c.target) << c.fx;
     }
 }
 

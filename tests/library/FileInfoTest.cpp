@@ -223,3 +223,34 @@ TEST_F (FileInfoTest, ScannedRowsCarryTheCoverFlag)
     EXPECT_TRUE (rows[0].hasArt);
     EXPECT_TRUE (Library::artFile (file).existsAsFile());
 }
+
+TEST_F (FileInfoTest, FirstScanShowsRowsBeforeWritingTheirInformation)
+{
+    const auto file = support.music.getChildFile ("Art/Artist - Covered.wav");
+    makeSparse (file, kTrackBytes);
+    writeCover (file.getSiblingFile ("folder.png"), 400, 400);
+    const juce::StringArray folders { support.music.getFullPathName() };
+
+    juce::StringArray problems;
+    Library::InfoWrites later;
+    const auto rows = Library::scanFolders (folders, [] { return false; }, problems, &later);
+    ASSERT_EQ (rows.size(), 1u);
+    EXPECT_EQ (rows[0].title, "Covered");
+    EXPECT_TRUE (rows[0].hasArt);
+    EXPECT_FALSE (libfiles::cacheInfo (file).existsAsFile());
+    EXPECT_FALSE (Library::artFile (file).existsAsFile());
+    ASSERT_EQ (later.size(), 1u);
+
+    later.front()();
+    EXPECT_TRUE (libfiles::cacheInfo (file).existsAsFile());
+    EXPECT_TRUE (Library::artFile (file).existsAsFile());
+
+    // Once written, a rescan reads them and leaves nothing to write.
+    Library::InfoWrites again;
+    const auto rescanned = Library::scanFolders (folders, [] { return false; }, problems, &again);
+    EXPECT_TRUE (again.empty());
+    ASSERT_EQ (rescanned.size(), 1u);
+    EXPECT_EQ (rescanned[0].title, rows[0].title);
+    EXPECT_EQ (rescanned[0].artist, rows[0].artist);
+    EXPECT_TRUE (rescanned[0].hasArt);
+}

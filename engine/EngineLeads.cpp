@@ -11,7 +11,7 @@ const Lead kNoLead {};
 
 bool hasTempo (const Deck& deck)
 {
-    return deck.gridBpm > 1 && deck.gridBpm * deck.rate > 0;
+    return deck.tempo() > 0;
 }
 
 bool playsWithTempo (const Deck& deck)
@@ -27,7 +27,7 @@ Lead leadOf (const Deck& deck)
     lead.running = deck.playing && deck.envelope > 0.999;
     if (deck.gridBpm > 1)
     {
-        lead.bpm = deck.gridBpm * deck.rate;
+        lead.bpm = deck.tempo();
         if (deck.trackRate > 0)
         {
             lead.beats = (deck.position / deck.trackRate - deck.firstBeat) / (60.0 / deck.gridBpm);
@@ -110,52 +110,6 @@ const Lead& Engine::leadFor (int deck)
     const int source = master == d || master < 0 || master > 3 ? -1 : master;
     leadSource[d].store (source);
     return source < 0 ? kNoLead : leads[source];
-}
-
-void Engine::applyCommand (const Command& command)
-{
-    // Like the deck, the engine drops a value that is not a finite number.
-    if (! std::isfinite (command.value))
-        return;
-
-    const int d = clampDeck (command.deck);
-    auto& deck = decks[(size_t) d];
-
-    if (command.kind == Cmd::master)
-    {
-        if (command.value < -0.5)
-        {
-            masterPick.store (-1);
-            return;
-        }
-        masterPick.store (d);
-        if (hasTempo (deck))
-            masterDeck.store (d);
-        return;
-    }
-
-    const int master = masterDeck.load();
-    if (command.kind == Cmd::tempo && deck.sync && master >= 0 && master <= 3 && master != d)
-    {
-        // A follower's tempo fader moves its master instead.
-        auto& leader = decks[(size_t) master];
-        const double followerGrid = deck.status.gridBpm.load();
-        const double leaderGrid = leader.status.gridBpm.load();
-        if (! (followerGrid > 1) || ! (leaderGrid > 1))
-            return;
-        const double rate = (deck.status.tempoRange.load() * command.value + 1) * followerGrid / leaderGrid;
-        if (leader.sync)
-            leader.handle (Command::make (Cmd::syncRate, master, rate), kNoLead);
-        else
-        {
-            const double range = std::max (leader.status.tempoRange.load(), 0.01);
-            leader.handle (Command::make (Cmd::tempo, master, std::clamp ((rate - 1) / range, -1.0, 1.0)), kNoLead);
-        }
-        return;
-    }
-
-    rebuildLeads();
-    deck.handle (command, leadFor (d));
 }
 
 } // namespace corandel
