@@ -496,18 +496,38 @@ TEST_F (DeckViewTest, RightClickAndCtrlClickOpenTheMenuThroughX11)
     view->setVisible (true);
     pump (200);
 
+    // Each step is flushed and given time to arrive, and a menu is waited
+    // for (up to 5 s), so a slow machine or a sanitizer build sees the same.
+    const auto menuOpens = [] {
+        for (int waited = 0; waited < 5000; waited += 50)
+        {
+            if (juce::Component::getNumCurrentlyModalComponents() > 0)
+                return true;
+            pump (50);
+        }
+        return false;
+    };
     const auto clickOn = [&] (juce::Component& c, unsigned int button, bool ctrl) {
         const auto at = c.getScreenBounds().getCentre();
         const auto ctrlKey = XKeysymToKeycode (display, XK_Control_L);
         XTestFakeMotionEvent (display, -1, at.x, at.y, 0);
+        XSync (display, False);
+        pump (100);
         if (ctrl)
+        {
             XTestFakeKeyEvent (display, ctrlKey, True, 0);
+            XSync (display, False);
+            pump (100);
+        }
         XTestFakeButtonEvent (display, button, True, 0);
         XTestFakeButtonEvent (display, button, False, 0);
+        XSync (display, False);
+        const bool opened = menuOpens();
         if (ctrl)
             XTestFakeKeyEvent (display, ctrlKey, False, 0);
         XSync (display, False);
-        pump (250);
+        pump (100);
+        return opened;
     };
 
     struct Case { const char* what; juce::Button* b; unsigned int button; bool ctrl; };
@@ -517,15 +537,16 @@ TEST_F (DeckViewTest, RightClickAndCtrlClickOpenTheMenuThroughX11)
     };
     for (const auto& c : cases)
     {
-        clickOn (*c.b, c.button, c.ctrl);
+        EXPECT_TRUE (clickOn (*c.b, c.button, c.ctrl)) << c.what << ": no menu open";
         EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << c.what << ": no menu open";
-        pump (100);
+        pump (200);
         EXPECT_TRUE (sent().empty()) << c.what;
     }
 
     // a plain left click still acts: SYNC on
     status().sync = false;
     clickOn (view->sync, 1, false);
+    pump (300);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
     EXPECT_EQ (sent(), (std::vector<Sent> { { Cmd::syncOn, 0, 0 } }));
 
