@@ -535,10 +535,19 @@ TEST_F (DeckViewTest, RightClickAndCtrlClickOpenTheMenuThroughX11)
         { "right-click SYNC", &view->sync, 3, false }, { "Ctrl+click SYNC", &view->sync, 1, true },
         { "right-click MASTER", &view->master, 3, false }, { "Ctrl+click MASTER", &view->master, 1, true },
     };
+    // Nothing else on the panel enters a modal state, so one coming up is
+    // the menu; it is closed again before the next click.
+    const auto closeMenus = [] {
+        juce::PopupMenu::dismissAllActiveMenus();
+        for (int waited = 0; waited < 5000 && juce::Component::getNumCurrentlyModalComponents() > 0; waited += 50)
+            pump (50);
+    };
+    closeMenus();
     for (const auto& c : cases)
     {
         EXPECT_TRUE (clickOn (*c.b, c.button, c.ctrl)) << c.what << ": no menu open";
-        EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << c.what << ": no menu open";
+        closeMenus();
+        EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0) << c.what;
         pump (200);
         EXPECT_TRUE (sent().empty()) << c.what;
     }
