@@ -2,6 +2,8 @@
 #include "fx/MixFxKnob.h"
 #include "support/AllocationTrap.h"
 
+#include "support/ListeningFiles.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
@@ -48,19 +50,6 @@ juce::File soundsFolder()
     return juce::File (CORANDEL_PROGRAM).getParentDirectory().getParentDirectory().getChildFile ("sounds");
 }
 
-bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
-{
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (! stream->openedOk())
-        return false;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), kRate, 2, 24, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-}
 
 // One channel's effect step, as the strip runs it.
 struct Channel
@@ -115,7 +104,7 @@ TEST (KivoRender, DrumLoopAtFourKnobPositions)
         previousTail = tail;
 
         const auto file = soundsFolder().getChildFile ("kivo-drums-knob-" + juce::String ((int) (knob * 100)) + ".wav");
-        ASSERT_TRUE (writeWav (file, audio)) << file.getFullPathName();
+        ASSERT_TRUE (corandel::test::writeListeningWav (file, audio, kRate)) << file.getFullPathName();
         EXPECT_GT (file.getSize(), (juce::int64) total * 6);
     }
 }

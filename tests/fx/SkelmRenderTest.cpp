@@ -1,5 +1,7 @@
 #include "fx/MixFxKnob.h"
 
+#include "support/ListeningFiles.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
@@ -46,19 +48,6 @@ juce::File soundsFolder()
     return juce::File (CORANDEL_PROGRAM).getParentDirectory().getParentDirectory().getChildFile ("sounds");
 }
 
-bool writeWav (const juce::AudioBuffer<float>& audio, const juce::File& file)
-{
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-    if (stream == nullptr)
-        return false;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), kRate, 2, 24, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release(); // the writer owns it now
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-}
 } // namespace
 
 // A loop through SKELM with the FX knob at its middle, written for listening
@@ -92,6 +81,6 @@ TEST (SkelmRender, LoopAtTheKnobsMiddle)
 
     const auto folder = soundsFolder();
     ASSERT_TRUE (folder.createDirectory());
-    EXPECT_TRUE (writeWav (dry, folder.getChildFile ("skelm-loop-dry.wav")));
-    EXPECT_TRUE (writeWav (wet, folder.getChildFile ("skelm-loop-middle.wav")));
+    EXPECT_TRUE (corandel::test::writeListeningWav (folder.getChildFile ("skelm-loop-dry.wav"), dry, kRate));
+    EXPECT_TRUE (corandel::test::writeListeningWav (folder.getChildFile ("skelm-loop-middle.wav"), wet, kRate));
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ListeningFiles.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -90,21 +92,6 @@ juce::File buildFolder()
     return juce::File (CORANDEL_PROGRAM).getParentDirectory().getParentDirectory();
 }
 
-bool writeWav (const juce::File& file, const std::vector<float>& left, const std::vector<float>& right)
-{
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (! stream->openedOk())
-        return false;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), kRate, 2, 24, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release(); // the writer owns it now
-    const float* channels[] = { left.data(), right.data() };
-    return writer->writeFromFloatArrays (channels, 2, (int) left.size());
-}
 } // namespace
 
 // A 128 bpm loop through the mixer's TOLVERIA at three knob positions, written
@@ -148,7 +135,8 @@ TEST (TolveriaRender, LoopAtThreeKnobPositions)
         lastTail = tail;
 
         const auto name = "tolveria-128bpm-knob-" + juce::String (juce::roundToInt (knob * 100)) + ".wav";
-        EXPECT_TRUE (writeWav (buildFolder().getChildFile ("sounds").getChildFile (name), left, right)) << name;
+        const float* channels[] = { left.data(), right.data() };
+        EXPECT_TRUE (corandel::test::writeListeningWav (buildFolder().getChildFile ("sounds").getChildFile (name), channels, (int) left.size(), kRate)) << name;
     }
     EXPECT_GT (lastTail, 0.01);
 }
