@@ -1,25 +1,13 @@
 #include "window/MainComponent.h"
 
 #include "engine/Engine.h"
+#include "ui/TimeText.h"
 #include "window/DigWindow.h"
 
 #include <cmath>
 
 namespace corandel
 {
-namespace
-{
-
-
-// Minutes and whole seconds, m:ss.
-juce::String minutesAndSeconds (double seconds)
-{
-    const auto whole = (juce::int64) std::floor (std::max (seconds, 0.0));
-    return juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2);
-}
-
-} // namespace
-
 void MainComponent::timerCallback()
 {
     ++ticks;
@@ -59,7 +47,7 @@ void MainComponent::refreshHeaderTexts()
     const bool recording = engine.recording.load();
     recButton.setToggleState (recording, juce::dontSendNotification);
     const double seconds = (double) engine.recordedSamples.load() / std::max (engine.deviceRate.load(), 1.0);
-    setTextIfChanged (recButton, recording ? "REC  " + minutesAndSeconds (seconds) : juce::String ("REC"));
+    setTextIfChanged (recButton, recording ? "REC  " + ui::timeText (std::max (seconds, 0.0), false) : juce::String ("REC"));
 
     refreshFourDecks();
 
