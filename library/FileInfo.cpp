@@ -5,6 +5,7 @@
 #include "library/LibraryFiles.h"
 #include "library/Pictures.h"
 
+#include "intake/ByteReaders.h"
 #include "intake/FileTags.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -25,11 +26,8 @@ namespace
     // picture's declared size is checked before it is decoded.
     constexpr juce::int64 kMaxPicturePixels = 40 * 1000 * 1000;
 
-    int be16 (const juce::uint8* p)  { return (p[0] << 8) | p[1]; }
-    juce::int64 be32 (const juce::uint8* p)
-    {
-        return ((juce::int64) p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-    }
+    using bytes::be16;
+    using bytes::be32;
 
     // Width and height as the picture's header declares them; false when the
     // bytes are no PNG, GIF or JPEG or carry no size.
