@@ -108,6 +108,13 @@ std::shared_ptr<const Track> Engine::trackOf (int deck)
     return deckTracks[clampDeck (deck)];
 }
 
+std::shared_ptr<const Track> Engine::publishedTrack (int deck)
+{
+    const int d = clampDeck (deck);
+    const juce::SpinLock::ScopedLockType lock (loadLock);
+    return pendingLoad[d] ? nullptr : deckTracks[d];
+}
+
 void Engine::freeReleased()
 {
     std::vector<std::shared_ptr<const Track>> released;

@@ -40,6 +40,9 @@ public:
     // Message thread.
     void load (int deck, std::shared_ptr<const Track> track, const TrackMemory& memory);
     std::shared_ptr<const Track> trackOf (int deck);
+    // The track the deck's published status belongs to: null while a load
+    // waits for the audio thread, so the status still shows the track before.
+    std::shared_ptr<const Track> publishedTrack (int deck);
     void freeReleased();
 
     // Headphone preview from a fraction of the track; an empty pointer stops it.

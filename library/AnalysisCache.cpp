@@ -144,15 +144,15 @@ void Library::writeMemory (const juce::File& file, const TrackMemory& memory)
     replaceWithJson (cacheJson (file), juce::var (object.get()));
 }
 
-void Library::writeGrid (const juce::File& file, double bpm, double firstBeat)
+bool Library::writeGrid (const juce::File& file, double bpm, double firstBeat)
 {
     const std::lock_guard<std::mutex> hold (cacheLockFor (file));
     auto object = objectToEdit (file);
     if (object == nullptr)
-        return;
+        return false;
     auto* analysis = object->getProperty ("analysis").getDynamicObject();
     if (analysis == nullptr)
-        return;
+        return false;
     if (! analysis->hasProperty ("heardBpm"))
     {
         analysis->setProperty ("heardBpm", analysis->getProperty ("bpm"));
@@ -160,7 +160,7 @@ void Library::writeGrid (const juce::File& file, double bpm, double firstBeat)
     }
     analysis->setProperty ("bpm", bpm);
     analysis->setProperty ("firstBeat", firstBeat);
-    replaceWithJson (cacheJson (file), juce::var (object.get()));
+    return replaceWithJson (cacheJson (file), juce::var (object.get()));
 }
 
 namespace libfiles

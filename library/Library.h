@@ -144,7 +144,8 @@ public:
                             const TrackMemory& memory, double seconds,
                             const juce::String& title, const juce::String& artist);
     static void writeMemory (const juce::File& file, const TrackMemory& memory);
-    static void writeGrid (const juce::File& file, double bpm, double firstBeat);
+    // True when the grid was written (false: no cache file, or it could not be replaced).
+    static bool writeGrid (const juce::File& file, double bpm, double firstBeat);
 
     // Import overlay.
     static void applyImported (const juce::File& file, Analysis& analysis, TrackMemory& memory);

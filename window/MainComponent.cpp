@@ -135,6 +135,7 @@ void MainComponent::wireViews()
         b->onSay = [this] (const juce::String& text) { say (text); };
         b->onFoldersChanged = [this] { foldersChanged(); };
     }
+    wireSteps();
     library.onChange = [this] { libraryChanged(); };
     controllers.onClose = [this] { showControllers (false); };
     controllers.onLearn = [this] (bool on) { learn (on); };
@@ -308,18 +309,6 @@ void MainComponent::saveState()
 void MainComponent::restoreState()
 {
     // The mixer, deck and window state is not saved yet, so there is nothing to bring back.
-}
-
-void MainComponent::foldersChanged()
-{
-    settings.setValue ("folders", library.folders.joinIntoString ("\n"));
-    libraryChanged();
-}
-
-void MainComponent::libraryChanged()
-{
-    for (auto* b : { &browser, &rightBrowser, &digBrowser })
-        b->refreshList();
 }
 
 void MainComponent::handleRouterUi (Router::Ui kind, int, double, const juce::String& text)

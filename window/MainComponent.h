@@ -2,6 +2,7 @@
 
 #include "browser/LibraryView.h"
 #include "control/Router.h"
+#include "library/Library.h"
 #include "ui/ControllerView.h"
 #include "ui/DeckView.h"
 #include "ui/MixerView.h"
@@ -9,6 +10,7 @@
 #include "window/MainLayout.h"
 #include "window/StandInViews.h"
 #include "window/ThanksPage.h"
+#include "window/UndoSteps.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -65,6 +67,30 @@ public:
     void handleRouterUi (Router::Ui kind, int i, double x, const juce::String& text);
     void foldersChanged();
     void libraryChanged();
+
+    // Puts a file on a deck: refused while the deck is audible; otherwise the
+    // shown cue points are kept for the track they belong to, a user's load of
+    // another file becomes an undo step "deck N", and the library decodes the
+    // file. Only the newest load of a deck is applied when it completes.
+    // startAt: seconds to start at, negative for the remembered cue.
+    void loadTrack (const juce::File& file, int deck, bool undoable, double startAt);
+    // Writes the cue points the deck shows into the cache of the track they
+    // belong to; nothing while a load waits for the audio thread or for an
+    // empty deck. The saved state keeps its decks' cues through this too.
+    void keepCues (int deck);
+    // A deck's grid report (after a grid edit): kept in the track's cache.
+    void keepGrid (int deck, double bpm, double firstBeat);
+    // Every second tick: a moved cue point becomes an undo step "cue N".
+    void watchCues();
+    // The edits the views report, each one undo step.
+    void hotCueCleared (int deck, int pad, double seconds);
+    void crateRemoved (int index);
+    void editStep (const juce::String& name, std::function<void()> undo, std::function<void()> redo);
+    void learnedStep (const juce::String& port, const std::vector<Binding>& before, const std::vector<Binding>& after);
+    void forgetStep (const juce::String& port);
+    // Ctrl+Z and Ctrl+Shift+Z.
+    void takeBack();
+    void applyAgain();
 
     // The status line's colour now: text while the message is fresh, else quiet.
     juce::Colour statusColour() const;
@@ -124,6 +150,11 @@ public:
         sideBrowsersButton { "SIDE BROWSERS" }, skinButton { "SKIN" }, digButton { "DIG" };
     juce::TooltipWindow tooltips { this, 600 };
     juce::UndoManager undoManager { 30000, 30 };
+    History history { undoManager };
+    // Per deck: the number of its newest load; an older completion is dropped.
+    std::array<int, 4> loadRequests {};
+    // Where a load is decoded: the library's loader, or a test's stand-in.
+    std::function<void (const juce::File&, Library::LoadCallback)> startLoad;
     juce::String status;
     juce::uint32 statusTime = 0;
     juce::Rectangle<int> wordmarkArea, statusArea, midiLampArea, masterArea;
@@ -135,6 +166,11 @@ private:
     void setUpButtons();
     void wireViews();
     void wirePreview();
+    void wireSteps();
+    void loadDone (int deck, int request, const juce::File& file, double startAt,
+                   std::shared_ptr<const Track> track, const TrackMemory& memory, const juce::String& error);
+    void markPlayed (const juce::File& file);
+    bool deckAudible (int deck) const;
     void readArrangement();
     void showSkinMenu();
     void openAudioDialog();

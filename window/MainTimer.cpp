@@ -19,6 +19,7 @@ void MainComponent::timerCallback()
         for (int i = 0; i < deckCount; ++i)
             decks[(size_t) i]->refresh();
         mixer.refresh();
+        watchCues();
     }
 
     if (ticks % 10 == 0)

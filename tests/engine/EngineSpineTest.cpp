@@ -185,11 +185,17 @@ TEST (EngineHandOver, TrackOfSeesLoadBeforeInstall)
     engine.process (out.channels(), 4, 512);
     EXPECT_EQ (engine.decks[1].track, first);
 
+    EXPECT_EQ (engine.publishedTrack (1), first);
+
     engine.load (1, second, {});
     EXPECT_EQ (engine.trackOf (1), second);
     EXPECT_EQ (engine.decks[1].track, first); // still plays the old one until the next callback
+    // the published status is still the first track's, which is no one's to name now
+    EXPECT_EQ (engine.publishedTrack (1), nullptr);
     engine.process (out.channels(), 4, 512);
     EXPECT_EQ (engine.decks[1].track, second);
+    EXPECT_EQ (engine.publishedTrack (1), second);
+    EXPECT_EQ (engine.publishedTrack (0), nullptr);
 }
 
 TEST (EngineHandOver, DeckIndicesAreClamped)

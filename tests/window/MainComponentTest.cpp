@@ -320,19 +320,45 @@ TEST_F (MainWindowTest, DestructionClearsTheCallbacksOfWhatOutlivesIt)
     EXPECT_TRUE (library.onChange == nullptr);
 }
 
-TEST_F (MainWindowTest, LibraryAndFolderChangesRebuildEveryBrowsersList)
+TEST_F (MainWindowTest, LibraryAndFolderChangesRebuildTheShownBrowsersLists)
 {
     auto& m = open();
     const int a = m.browser.listRebuilds, b = m.rightBrowser.listRebuilds, c = m.digBrowser.listRebuilds;
     library.onChange();
     EXPECT_EQ (m.browser.listRebuilds, a + 1);
     EXPECT_EQ (m.rightBrowser.listRebuilds, b + 1);
-    EXPECT_EQ (m.digBrowser.listRebuilds, c + 1);
+    EXPECT_EQ (m.digBrowser.listRebuilds, c);   // the hidden DIG browser waits until it is shown
 
     library.folders = { "/music/one", "/music/two" };
     m.rightBrowser.onFoldersChanged();
     EXPECT_EQ (settings->getValue ("folders"), "/music/one\n/music/two");
+    EXPECT_EQ (m.browser.listRebuilds, a + 2);
+    m.showDig (true);
+    EXPECT_EQ (m.digBrowser.listRebuilds, c + 1);
+    library.onChange();
     EXPECT_EQ (m.digBrowser.listRebuilds, c + 2);
+    m.showDig (false);
+}
+
+// Every browser's list is rebuilt at once after a quiet spell, then at most
+// once per 500 ms however many changes arrive.
+TEST_F (MainWindowTest, ABurstOfLibraryChangesFiltersEachBrowserOnce)
+{
+    auto& m = open();
+    m.showDig (true);
+    double now = juce::Time::getMillisecondCounterHiRes() + 1000.0;
+    auto clock = [&now] { return now; };
+    for (auto* b : { &m.browser, &m.rightBrowser, &m.digBrowser })
+        b->listGate.clock = clock;
+    int before[3] = { m.browser.filterRuns(), m.rightBrowser.filterRuns(), m.digBrowser.filterRuns() };
+
+    for (int i = 0; i < 50; ++i, now += 2.0)   // 50 changes within 100 ms
+        library.changed();
+    EXPECT_LE (m.browser.filterRuns() - before[0], 1);
+    EXPECT_LE (m.rightBrowser.filterRuns() - before[1], 1);
+    EXPECT_LE (m.digBrowser.filterRuns() - before[2], 1);
+    EXPECT_EQ (m.browser.filterRuns() - before[0], 1);
+    m.showDig (false);
 }
 
 TEST_F (MainWindowTest, DigBrowserHearsThePreviewState)
