@@ -1,5 +1,7 @@
 #include "browser/LibraryView.h"
 
+#include "browser/ImportRuns.h"
+
 #include "look/Lamps.h"
 #include "look/Palette.h"
 #include "look/Fonts.h"
@@ -45,6 +47,7 @@ LibraryView::LibraryView (Library& lib, Engine& eng)
     : library (lib), engine (eng), index (SearchIndex::of (lib)),
       gateTimer (std::make_unique<CallbackTimer>())
 {
+    imports = std::make_unique<ImportRuns>();
     gateTimer->onTimer = [this]
     {
         gateTimer->stopTimer();
@@ -70,6 +73,7 @@ LibraryView::LibraryView (Library& lib, Engine& eng)
 LibraryView::~LibraryView()
 {
     gateTimer->stopTimer();
+    imports.reset();   // waits for running imports; their results are then dropped
 }
 
 void LibraryView::buildColumns()
@@ -133,7 +137,11 @@ void LibraryView::buildControls()
     removeButton.setTooltip ("take the picked folder out of the library, or throw the picked crate away (the files stay "
                              "where they are; " + commandKey() + "Z brings the crate back)");
     rescanButton.setTooltip ("read the folders again");
-    rescanButton.onClick = [this] { library.setFolders (library.folders); };
+    rescanButton.onClick = [this] { rescan(); };
+    folderButton.onClick = [this] { addFolderMenu(); };
+    crateButton.onClick = [this] { newCrate ({}); };
+    removeButton.onClick = [this] { removePicked(); };
+    importButton.onClick = [this] { importMenu(); };
 
     const juce::Colour lamps[] { p.deck1, p.deck2, p.deck3, p.deck4 };
     for (int i = 0; i < 4; ++i)
@@ -347,29 +355,11 @@ void LibraryView::filesDropped (const juce::StringArray& files, int x, int y)
     }
 
     // several folders become one folder change
-    juce::StringArray folders (library.folders);
+    juce::Array<juce::File> folders;
     for (auto& path : files)
         if (plainPath (path) && juce::File (path).isDirectory())
-            folders.addIfNotAlreadyThere (juce::File (path).getFullPathName());
-    if (folders != library.folders)
-    {
-        library.setFolders (folders);
-        if (onFoldersChanged)
-            onFoldersChanged();
-        refreshList();
-    }
-}
-
-void LibraryView::addFolder (const juce::File& folder)
-{
-    if (! folder.isDirectory() || library.folders.contains (folder.getFullPathName()))
-        return;
-    juce::StringArray folders (library.folders);
-    folders.add (folder.getFullPathName());
-    library.setFolders (folders);
-    if (onFoldersChanged)
-        onFoldersChanged();
-    refreshList();
+            folders.add (juce::File (path));
+    addFolders (folders);
 }
 
 } // namespace corandel::ui

@@ -13,6 +13,7 @@
 
 namespace corandel::ui
 {
+class ImportRuns;
 
 // One library browser: search, MATCH, tempo histogram, mood and genre chips,
 // the side list, the folder and crate buttons, deck load buttons, the track
@@ -39,14 +40,39 @@ public:
         int getNumRows() override;
         void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool picked) override;
         void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+        void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
         LibraryView* owner;
     };
 
-    class SideList : public juce::ListBox
+    // The side list (a tooltip client as every ListBox); table rows dragged
+    // onto a crate go into it.
+    class SideList : public juce::ListBox,
+                     public juce::DragAndDropTarget
     {
     public:
         SideList (LibraryView& browser, FolderModel& model) : juce::ListBox ("folders", &model), owner (&browser) {}
+        bool isInterestedInDragSource (const SourceDetails&) override { return true; }
+        void itemDragMove (const SourceDetails&) override;
+        void itemDragExit (const SourceDetails&) override;
+        void itemDropped (const SourceDetails&) override;
         LibraryView* owner;
+        int dropRow = -1;   // the row under a drag, -1 = none
+    };
+
+    // What the tag menu shows for one file, and the lists its choice ids
+    // point into, as they were when it was built.
+    struct TagMenu
+    {
+        juce::PopupMenu menu;
+        juce::StringArray moods;
+        juce::StringArray genres;
+    };
+
+    // One place of the + FOLDER menu.
+    struct Place
+    {
+        juce::String label;
+        juce::File folder;
     };
 
     // The tempo histogram: 25 bars of 5 BPM from 60.
@@ -162,11 +188,42 @@ public:
     // The side list's rows: ALL MUSIC, the folders, CRATES, the crates.
     std::vector<Side> sideRows() const;
     // Folder and tag edits (the folder menu, the tag menu and its dialogs).
+    // addFolder keeps library folders from nesting and is undoable.
     void addFolder (const juce::File& folder);
+    void addFolders (const juce::Array<juce::File>& folders);
+    void addFolderMenu();
+    // MUSIC, DESKTOP, DOWNLOADS, DOCUMENTS and the mounted drives.
+    static std::vector<Place> folderPlaces();
+    juce::PopupMenu folderMenu (const std::vector<Place>& places) const;
+    void removePicked();
+    void rescan();
+    void renameCrate (int crate, const juce::String& typed);
+    void dropOnCrateRow (int row, const juce::String& path);
+
     void tagMenu (const juce::File& file);
+    TagMenu buildTagMenu (const juce::File& file) const;
+    // Acts on a tag menu choice (0: dismissed).
+    void tagChosen (const juce::File& file, int id, const juce::StringArray& moods, const juce::StringArray& genres);
     void editNote (const juce::File& file);
+    void newCrate (const juce::File& file);
+    // What the NEW MOOD, GENRE, NOTE and NEW CRATE dialogs do with their text.
+    void moodTyped (const juce::File& file, const juce::String& typed);
+    void genreTyped (const juce::File& file, const juce::String& typed);
+    void noteTyped (const juce::File& file, const juce::String& typed);
+    void crateTyped (const juce::File& file, const juce::String& typed);
     void tagStep (const juce::File& file, const Tags& tags);
+    void crateStep (int crate, const juce::File& file, bool in);
     void step (const juce::String& name, std::function<void()> undo, std::function<void()> redo);
+    // Shows the file's folder in the file manager, or says why it can't.
+    void showInFileManager (const juce::File& file);
+
+    // Imports from other DJ programs: the IMPORT menu, and one import run on
+    // its own thread, merged here when its result comes back.
+    void importMenu();
+    // Acts on an import menu choice; the found collection and folder are
+    // those of the moment the menu was built.
+    void importChosen (int id, const juce::File& traktorCollection, const juce::File& seratoFolder);
+    void runImport (std::function<ImportResult()> job);
     void toggleListen();
 
     // The deck RETURN and a double-click load: the first silent deck of this
@@ -198,6 +255,10 @@ public:
     std::function<double()> listenPosition;
     std::function<juce::File()> listenFile;
     std::function<void()> onActivated;
+    // Asks for a file or folder (title, file pattern, folders rather than
+    // files, what to do with the answer; an empty File when cancelled).
+    // Unset: a juce::FileChooser. Tests put their own answer here.
+    std::function<void (const juce::String&, const juce::String&, bool, std::function<void (const juce::File&)>)> chooseFile;
 
     Library& library;
     Engine& engine;
@@ -230,6 +291,8 @@ public:
     juce::String refCamelot;
     juce::String cardFile;
     std::unique_ptr<juce::FileChooser> chooser;
+    // Import threads; joined (a Serato run cancelled) when the browser goes.
+    std::unique_ptr<ImportRuns> imports;
     juce::Rectangle<int> statusArea;
     bool dig = false;
     juce::TextButton listenButton { "LISTEN" };
@@ -251,6 +314,10 @@ private:
     void runListRefresh();
     bool belongsHere (int deck) const;
     void dropOnCrate (int crate, const juce::StringArray& files);
+    void chooseThen (const juce::String& title, const juce::String& pattern, bool folders,
+                     std::function<void (const juce::File&)> done);
+    void putInCrate (int crate, const juce::String& path);
+    void folderStep (const juce::String& name, const juce::StringArray& before, const juce::StringArray& after);
 
     std::unique_ptr<CallbackTimer> gateTimer;
     // The picked row's file, taken when the pick changes: after a rescan the

@@ -1,6 +1,7 @@
 #include "browser/LibraryView.h"
 
 #include "browser/Camelot.h"
+#include "browser/TagMenu.h"
 #include "browser/TrackFilter.h"
 #include "look/Fonts.h"
 #include "look/Legible.h"
@@ -12,14 +13,6 @@ namespace corandel::ui
 {
 namespace
 {
-juce::String energyText (int energy)
-{
-    juce::String text;
-    for (int level = 1; level <= 5; ++level)
-        text += juce::String::charToString (energy >= level ? (juce::juce_wchar) 0x25CF : (juce::juce_wchar) 0x00B7);
-    return text;
-}
-
 juce::Colour readable()
 {
     const auto& p = look::pal();

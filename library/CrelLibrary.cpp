@@ -4,6 +4,7 @@
 #include "library/Library.h"
 
 #include "library/Folders.h"
+#include "library/TagsFile.h"
 
 namespace corandel
 {
@@ -30,6 +31,11 @@ namespace
 
 juce::String Library::folderRefusal (const juce::String& path)
 {
+    // The folders setting keeps one folder a line: a line break would split
+    // one folder into two, the second one any path at all.
+    for (auto c : path)
+        if (c < 0x20 || c == 0x7f)
+            return "a folder name with a line break or a control character can't be a library folder";
     if (! juce::File::isAbsolutePath (path))
         return "not a full folder path: " + path;
     const juce::File folder (path);
@@ -52,7 +58,8 @@ juce::StringArray Library::defaultFolders()
 
 Library::Library()
     : loader (std::make_unique<juce::ThreadPool> (2)),
-      alive (std::make_shared<std::atomic<bool>> (true))
+      alive (std::make_shared<std::atomic<bool>> (true)),
+      tagsWriter (std::make_unique<TagsWriter>())
 {
     readTagsFile();
     readCratesFile();
@@ -62,6 +69,7 @@ Library::Library()
 
 Library::~Library()
 {
+    tagsWriter.reset();   // what the user tagged last reaches the disk
     alive->store (false);
     closing = true;
     analyser->cancel = true;

@@ -71,54 +71,43 @@ namespace
             Library::writeGrid (t.path, t.bpm, t.firstBeat);
     }
 
-    bool mayBeLibraryFolder (const juce::File& folder)
-    {
-        const juce::File etc ("/etc");
-        return folder.isDirectory() && ! isSystemFolder (folder) && folder != etc && ! folder.isAChildOf (etc);
-    }
-
-    // The folder that makes a track part of the library: the folder directly
-    // under home, or on a drive the drive's top folder (one deeper when the
-    // track lies deeper), else the track's own folder.
+    // The folder directly under home that holds the track, or on a drive
+    // the drive's top folder (one deeper when the track lies deeper). A track
+    // elsewhere brings no folder: a collection file is outside input, and
+    // its paths must not add /usr or another user's folders to the library.
     juce::File candidateFolder (const juce::File& track, const juce::File& home,
-                                const juce::Array<juce::File>& mountRoots)
+                                const juce::Array<juce::File>& drives)
     {
         const auto path = track.getFullPathName();
         const auto homePrefix = home.getFullPathName() + "/";
-        if (home.getFullPathName().isNotEmpty() && path.startsWith (homePrefix))
+        if (home.getFullPathName().length() > 1 && path.startsWith (homePrefix))
         {
-            // A track directly in home names itself, which is no folder.
             const auto rest = path.substring (homePrefix.length());
+            if (! rest.containsChar ('/') || rest.startsWithChar ('.'))
+                return {};   // a track directly in home names no folder; hidden folders stay out
             return home.getChildFile (rest.upToFirstOccurrenceOf ("/", false, false));
         }
-        for (const auto& root : mountRoots)
+        for (const auto& drive : drives)
         {
-            const auto prefix = root.getFullPathName() + "/";
+            const auto prefix = drive.getFullPathName() + "/";
             if (! path.startsWith (prefix))
                 continue;
-            juce::StringArray parts;
-            parts.addTokens (path.substring (prefix.length()), "/", {});
-            parts.removeEmptyStrings();
-            if (parts.size() >= 3)
-                return root.getChildFile (parts[0]).getChildFile (parts[1]);
-            if (parts.size() >= 1)
-                return root.getChildFile (parts[0]);
+            const auto rest = path.substring (prefix.length());
+            return rest.containsChar ('/') ? drive.getChildFile (rest.upToFirstOccurrenceOf ("/", false, false)) : drive;
         }
-        return track.getParentDirectory();
+        return {};
     }
+}
 
-    juce::Array<juce::File> mountRoots()
-    {
-        juce::Array<juce::File> roots { juce::File ("/Volumes") };
-        const auto user = juce::SystemStats::getLogonName();
-        if (user.isNotEmpty() && ! user.containsChar ('/') && user != "." && user != "..")
-        {
-            roots.add (juce::File ("/media").getChildFile (user));
-            roots.add (juce::File ("/run/media").getChildFile (user));
-        }
-        roots.add (juce::File ("/mnt"));
-        return roots;
-    }
+juce::File Library::importFolderFor (const juce::File& track)
+{
+    if (! isTrackFile (track) || ! isAudio (track))
+        return {};
+    const auto candidate = candidateFolder (track, juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                                            mountedDrives());
+    if (candidate == juce::File() || ! candidate.isDirectory() || folderRefusal (candidate.getFullPathName()).isNotEmpty())
+        return {};
+    return candidate;
 }
 
 Library::ImportSummary Library::mergeImport (const ImportResult& result)
@@ -205,16 +194,14 @@ Library::ImportSummary Library::mergeImport (const ImportResult& result)
     }
     saveCrates();
 
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    const auto roots = mountRoots();
     juce::StringArray chosen;
     for (const auto& t : present)
     {
         auto inside = [&t] (const juce::String& folder) { return t.path.isAChildOf (juce::File (folder)); };
         if (std::any_of (folders.begin(), folders.end(), inside) || std::any_of (chosen.begin(), chosen.end(), inside))
             continue;
-        const auto candidate = candidateFolder (t.path, home, roots);
-        if (mayBeLibraryFolder (candidate))
+        const auto candidate = importFolderFor (t.path);
+        if (candidate != juce::File())
             chosen.addIfNotAlreadyThere (candidate.getFullPathName());
     }
     if (! chosen.isEmpty())

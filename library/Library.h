@@ -15,6 +15,7 @@
 
 namespace corandel
 {
+class TagsWriter;
 
 // A file's user tags. Never written into the audio file.
 struct Tags
@@ -92,7 +93,8 @@ public:
 
     void setFolders (const juce::StringArray& list);
     // Why a path can't be a library folder (not a full path, the whole disk,
-    // a system folder); empty when it can.
+    // a system folder, a line break or control character in it); empty when
+    // it can. The one check for every way a folder gets into the library.
     static juce::String folderRefusal (const juce::String& path);
 
     // Tags, moods and crates.
@@ -100,7 +102,10 @@ public:
     void setTags (const juce::File& file, const Tags& t);
     void removeCrate (int index);
     void removeFromCrate (int index, const juce::File& file);
+    // Writes the tags file on the tags writer's thread; flushTags waits
+    // until it is on disk (the destructor does too).
     void saveTags() const;
+    void flushTags() const;
     void saveCrates() const;
     juce::StringArray genres() const;
     juce::StringArray moods();
@@ -150,6 +155,10 @@ public:
     // Import overlay.
     static void applyImported (const juce::File& file, Analysis& analysis, TrackMemory& memory);
 
+    // The folder an imported track brings into the library, or an empty File
+    // when it brings none: only audio files that exist, only inside the home
+    // folder (never a hidden folder of it) or on a mounted drive.
+    static juce::File importFolderFor (const juce::File& track);
     // Merges an importer's result (one without error) into the library.
     ImportSummary mergeImport (const ImportResult& result);
 
@@ -189,6 +198,7 @@ private:
 
     juce::StringArray refusedFolders;
     std::vector<std::unique_ptr<Scanner>> strayScanners;
+    std::unique_ptr<TagsWriter> tagsWriter;
 
     JUCE_DECLARE_NON_COPYABLE (Library)
 };

@@ -3,6 +3,7 @@
 
 #include "library/Library.h"
 #include "library/LibraryFiles.h"
+#include "library/TagsFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,14 +38,6 @@ namespace
         return texts;
     }
 
-    juce::var arrayOf (const juce::StringArray& texts)
-    {
-        juce::Array<juce::var> array;
-        for (const auto& text : texts)
-            array.add (text);
-        return array;
-    }
-
     Tags tagsFromVar (const juce::var& value)
     {
         Tags t;
@@ -56,17 +49,6 @@ namespace
         t.note = value.getProperty ("note", {}).toString();
         t.genre = value.getProperty ("genre", {}).toString();
         return t;
-    }
-
-    juce::var tagsToVar (const Tags& t)
-    {
-        auto* object = new juce::DynamicObject();
-        if (t.colour != 0)          object->setProperty ("colour", t.colour);
-        if (t.energy != 0)          object->setProperty ("energy", t.energy);
-        if (! t.moods.isEmpty())    object->setProperty ("moods", arrayOf (t.moods));
-        if (t.note.isNotEmpty())    object->setProperty ("note", t.note);
-        if (t.genre.isNotEmpty())   object->setProperty ("genre", t.genre);
-        return juce::var (object);
     }
 
     // A user's file read as far as it is valid; a damaged one is copied aside
@@ -122,14 +104,12 @@ void Library::readCratesFile()
 
 void Library::saveTags() const
 {
-    auto* tracks = new juce::DynamicObject();
-    for (const auto& [path, t] : tags)
-        if (path.isNotEmpty() && ! t.isDefault())
-            tracks->setProperty (path, tagsToVar (t));
-    auto* root = new juce::DynamicObject();
-    root->setProperty ("tracks", juce::var (tracks));
-    root->setProperty ("moods", arrayOf (customMoods));
-    replaceWithJson (tagsFile(), juce::var (root));
+    tagsWriter->post (tagsFile(), tags, customMoods);
+}
+
+void Library::flushTags() const
+{
+    tagsWriter->flush();
 }
 
 void Library::saveCrates() const
@@ -139,7 +119,7 @@ void Library::saveCrates() const
     {
         auto* object = new juce::DynamicObject();
         object->setProperty ("name", crate.name);
-        object->setProperty ("files", arrayOf (crate.files));
+        object->setProperty ("files", jsonArrayOf (crate.files));
         array.add (juce::var (object));
     }
     replaceWithJson (cratesFile(), array);

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // Readers of other DJ programs' collections. Each blocks until done, keeps no
 // state between calls and only reads: the other program's files are never
 // written. Bad input gives fewer tracks or an error text, never an exception.
@@ -21,6 +23,8 @@ ImportResult traktorNmlText (const juce::String& text);
 // A "_Serato_" folder: its "database V2", the crates in "Subcrates" and the
 // grids and hot cues inside every track's audio file.
 ImportResult serato (const juce::File& seratoFolder);
+// As above; `stop` is asked between tracks, and a stopped read gives an error.
+ImportResult serato (const juce::File& seratoFolder, const std::function<bool()>& stop);
 
 // Adds the beat grid and hot cues that Serato keeps in an audio file's ID3v2
 // tag (MP3, or the "ID3 " chunk of WAV and AIFF). Other files change nothing.

@@ -235,6 +235,11 @@ juce::File seratoPath (const juce::File& seratoFolder, const juce::String& store
 
 ImportResult serato (const juce::File& seratoFolder)
 {
+    return serato (seratoFolder, {});
+}
+
+ImportResult serato (const juce::File& seratoFolder, const std::function<bool()>& stop)
+{
     ImportResult result;
     result.source = "Serato";
     if (seratoFolder.getFullPathName().isEmpty() || ! seratoFolder.isDirectory())
@@ -250,6 +255,14 @@ ImportResult serato (const juce::File& seratoFolder)
 
     for (auto& track : result.tracks)
     {
+        // Each track's file is opened for its tags: the slow part, so it stops here.
+        if (stop && stop())
+        {
+            result = {};
+            result.source = "Serato";
+            result.error = "stopped";
+            return result;
+        }
         const double saved = track.bpm;
         seratoFromFile (track.path, track);
         if (track.firstBeat < 0)

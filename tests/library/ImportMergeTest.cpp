@@ -156,10 +156,12 @@ TEST_F (ImportMergeTest, TagsOnlyFillWhatTheUserLeftEmpty)
     EXPECT_TRUE (summary.newFolders.isEmpty()) << "every track is in a library folder";
 
     // A second merge of the same import leaves the library as the first did.
+    library.flushTags();
     const auto tagsText = Library::libraryFolder().getChildFile ("tags.json").loadFileAsString();
     const auto overlayText = overlayFile().loadFileAsString();
     const auto again = library.mergeImport (result);
     EXPECT_EQ (again.tagged, 0);
+    library.flushTags();
     EXPECT_EQ (Library::libraryFolder().getChildFile ("tags.json").loadFileAsString(), tagsText);
     EXPECT_EQ (overlayFile().loadFileAsString(), overlayText);
 }
@@ -273,27 +275,40 @@ TEST_F (ImportMergeTest, PlaylistsGrowCratesWithoutDuplicates)
 
 TEST_F (ImportMergeTest, FoldersAreAddedSoEveryTrackIsScanned)
 {
-    const auto data = support.root.getChildFile ("data/music");
-    const auto direct = data.getChildFile ("direct.mp3");
-    const auto deeper = data.getChildFile ("sub/deeper.mp3");
-    for (const auto& f : { direct, deeper })
+    const ScopedHome home (support.root.getChildFile ("home"));
+    const auto drives = support.root.getChildFile ("media");
+    setMountedDrivesRoot (drives);
+    auto make = [] (const juce::File& f)
     {
         f.getParentDirectory().createDirectory();
         f.replaceWithText ("audio");
-    }
+        return f;
+    };
+    const auto music = home.folder.getChildFile ("Music");
+    const auto drive = drives.getChildFile ("STICK");
+    const auto outside = support.root.getChildFile ("data/music");
+
     Library library;
     library.folders = { support.music.getFullPathName() };
     ImportResult result;
-    result.tracks = { imported (deeper), imported (direct), imported (track ("inside.mp3")),
-                      imported (juce::File ("/proc/self/status")) };
+    for (const auto& f : { make (music.getChildFile ("House/a.mp3")), make (music.getChildFile ("Techno/b.flac")),
+                           make (drive.getChildFile ("DJ/Set/c.mp3")), make (drive.getChildFile ("d.wav")),
+                           make (outside.getChildFile ("e.mp3")), make (home.folder.getChildFile (".ssh/x.mp3")),
+                           make (home.folder.getChildFile (".local/share/y.mp3")), make (home.folder.getChildFile ("top.mp3")),
+                           make (music.getChildFile ("Lists/id_rsa")), make (music.getChildFile ("Lists/notes.txt")),
+                           track ("inside.mp3"), juce::File ("/proc/self/status"), juce::File ("/usr/x.flac") })
+        result.tracks.push_back (imported (f));
     const auto summary = library.mergeImport (result);
-    EXPECT_EQ (summary.newFolders, (juce::StringArray { data.getChildFile ("sub").getFullPathName(), data.getFullPathName() }));
-    EXPECT_EQ (library.folders.size(), 3);
+    EXPECT_EQ (summary.newFolders, (juce::StringArray { music.getFullPathName(), drive.getChildFile ("DJ").getFullPathName(),
+                                                        drive.getFullPathName() }))
+        << "no folder outside home and the drives, no hidden one, none for a file that is not audio";
+    EXPECT_EQ (library.folders.size(), 4);
     EXPECT_TRUE (library.scanning.load());
     ASSERT_TRUE (pumpUntil ([&] { return ! library.scanning.load(); }));
 
     const auto again = library.mergeImport (result);
     EXPECT_TRUE (again.newFolders.isEmpty());
+    setMountedDrivesRoot ({});
 }
 
 TEST_F (ImportMergeTest, RowsShowImportedTagsAndTempo)

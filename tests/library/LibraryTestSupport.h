@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <filesystem>
 #include <functional>
 
@@ -51,6 +53,23 @@ struct TempSupport
 
     juce::File root;
     juce::File music;
+};
+
+// Points the home folder (and with it Music, Desktop, Downloads and
+// Documents) at `folder` for one test.
+struct ScopedHome
+{
+    explicit ScopedHome (const juce::File& home) : folder (home)
+    {
+        if (const char* old = std::getenv ("HOME"))
+            before = old;
+        folder.createDirectory();
+        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScopedHome() { ::setenv ("HOME", before.c_str(), 1); }
+
+    juce::File folder;
+    std::string before;
 };
 
 // Runs the message loop until `done` or the time is up; true when done.

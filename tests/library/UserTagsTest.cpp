@@ -1,5 +1,7 @@
 #include "LibraryTestSupport.h"
 
+#include "library/TagsFile.h"
+
 using namespace corandel;
 using namespace corandel::test;
 
@@ -98,6 +100,7 @@ TEST_F (UserTagsTest, DefaultTagsStayInMemoryButLeaveTheFile)
         Library library;
         library.setTags (file, {});
         EXPECT_EQ (library.tags.count (file.getFullPathName()), 1u);
+        library.flushTags();
         EXPECT_FALSE (tagsFile().loadFileAsString().contains ("a.mp3"));
     }
     Library again;
@@ -304,4 +307,49 @@ TEST_F (UserTagsTest, GenresMostFrequentFirst)
     library.entries = { row ("Techno", ""), row ("House", "Ambient"), row ("Techno", ""), row ("", "Ambient"),
                         row ("House", ""), row ("", "") };
     EXPECT_EQ (library.genres(), (juce::StringArray { "House", "Techno", "Ambient" }));
+}
+
+TEST_F (UserTagsTest, TheFastWriterLaysOutTheFileAsJuceDoes)
+{
+    // JUCE's own writer over the same content is the reference layout.
+    auto juceText = [] (const std::map<juce::String, Tags>& tags, const juce::StringArray& moods)
+    {
+        auto* tracks = new juce::DynamicObject();
+        for (const auto& [path, t] : tags)
+            if (path.isNotEmpty() && ! t.isDefault())
+                tracks->setProperty (path, tagsToVar (t));
+        auto* root = new juce::DynamicObject();
+        root->setProperty ("tracks", juce::var (tracks));
+        root->setProperty ("moods", jsonArrayOf (moods));
+        return juce::JSON::toString (juce::var (root), false);
+    };
+    const juce::String odd (juce::CharPointer_UTF8 ("/m/\"q\"\\ \t\xc3\x84 \xf0\x9f\x8e\xb5.mp3"));
+    const std::vector<std::pair<std::map<juce::String, Tags>, juce::StringArray>> cases {
+        { {}, {} },
+        { { { "/a.mp3", Tags {} } }, { "SP\"AT" } },
+        { { { "/b.mp3", Tags { 3, 2, { "DEEP", "X" }, "line\nbreak", "House" } }, { "/a.mp3", Tags { 0, 4 } },
+            { odd, Tags { 8 } }, { "", Tags { 1 } } },
+          { "ONE", "TWO" } },
+    };
+    for (const auto& [tags, moods] : cases)
+        EXPECT_EQ (tagsFileText (tags, moods), juceText (tags, moods));
+}
+
+TEST_F (UserTagsTest, TagEditsAreWrittenOffTheMessageThreadNewestFirst)
+{
+    const juce::File file ("/music/a.mp3");
+    Library library;
+    for (int energy = 1; energy <= 5; ++energy)
+        library.setTags (file, Tags { 0, energy });
+    library.flushTags();
+    Library reader;
+    EXPECT_EQ (reader.tagsFor (file).energy, 5) << "only the newest content counts";
+
+    // A library destroyed right after an edit still leaves it on disk.
+    {
+        Library quick;
+        quick.setTags (file, Tags { 2, 1 });
+    }
+    Library again;
+    EXPECT_EQ (again.tagsFor (file).colour, 2);
 }
