@@ -59,7 +59,7 @@ juce::StringArray Library::defaultFolders()
 Library::Library()
     : loader (std::make_unique<juce::ThreadPool> (2)),
       alive (std::make_shared<std::atomic<bool>> (true)),
-      tagsWriter (std::make_unique<TagsWriter>())
+      tagsWriter (TagsWriter::shared())
 {
     readTagsFile();
     readCratesFile();
@@ -69,7 +69,8 @@ Library::Library()
 
 Library::~Library()
 {
-    tagsWriter.reset();   // what the user tagged last reaches the disk
+    tagsWriter->flush();   // what the user tagged last reaches the disk
+    tagsWriter.reset();
     alive->store (false);
     closing = true;
     analyser->cancel = true;

@@ -198,7 +198,7 @@ private:
 
     juce::StringArray refusedFolders;
     std::vector<std::unique_ptr<Scanner>> strayScanners;
-    std::unique_ptr<TagsWriter> tagsWriter;
+    std::shared_ptr<TagsWriter> tagsWriter;
 
     JUCE_DECLARE_NON_COPYABLE (Library)
 };

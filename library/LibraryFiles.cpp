@@ -128,7 +128,9 @@ bool replaceWhole (const juce::File& target, const std::function<bool (juce::Out
 {
     if (target.getFullPathName().isEmpty() || target.isDirectory())
         return false;
-    if (! target.getParentDirectory().createDirectory().wasOk())
+    // Another thread (the tags writer) may be making the same folder now.
+    const auto folder = target.getParentDirectory();
+    if (! folder.createDirectory().wasOk() && ! folder.isDirectory())
         return false;
 
     juce::MemoryOutputStream bytes;

@@ -67,6 +67,20 @@ juce::String tagsFileText (const std::map<juce::String, Tags>& tags, const juce:
 
 TagsWriter::TagsWriter() : worker ([this] { run(); }) {}
 
+std::shared_ptr<TagsWriter> TagsWriter::shared()
+{
+    static std::mutex guard;
+    static std::weak_ptr<TagsWriter> current;
+    const std::lock_guard<std::mutex> hold (guard);
+    auto writer = current.lock();
+    if (writer == nullptr)
+    {
+        writer = std::make_shared<TagsWriter>();
+        current = writer;
+    }
+    return writer;
+}
+
 TagsWriter::~TagsWriter()
 {
     {

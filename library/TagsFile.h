@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -22,11 +23,15 @@ juce::var jsonArrayOf (const juce::StringArray& texts);
 // Writes the tags file on a thread of its own, so that a tag edit on a big
 // library never waits for the disk. Only the newest content posted is
 // written; the destructor writes what is still pending before it returns.
+// Libraries alive at the same time share one writer (`shared`), so a
+// library that reads the file first waits for what the others posted.
 class TagsWriter
 {
 public:
     TagsWriter();
     ~TagsWriter();
+
+    static std::shared_ptr<TagsWriter> shared();
 
     void post (const juce::File& target, std::map<juce::String, Tags> tags, juce::StringArray customMoods);
     // Waits until everything posted is on disk (or failed to get there).

@@ -77,6 +77,7 @@ bool Tags::isDefault() const
 
 void Library::readTagsFile()
 {
+    tagsWriter->flush();   // another library of this process may have posted a write
     const auto root = readUserFile (tagsFile());
     if (auto* tracks = root.getProperty ("tracks", {}).getDynamicObject())
         for (const auto& property : tracks->getProperties())
