@@ -195,6 +195,8 @@ public:
     // MUSIC, DESKTOP, DOWNLOADS, DOCUMENTS and the mounted drives.
     static std::vector<Place> folderPlaces();
     juce::PopupMenu folderMenu (const std::vector<Place>& places) const;
+    // Acts on a + FOLDER menu choice (0: dismissed; 1000: the chooser).
+    void folderChosen (int id, const std::vector<Place>& places);
     void removePicked();
     void rescan();
     void renameCrate (int crate, const juce::String& typed);

@@ -267,16 +267,22 @@ void LibraryView::addFolderMenu()
     folderMenu (places).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&folderButton),
                                        [self, places] (int id)
     {
-        if (self == nullptr || id == 0)
-            return;
-        if (juce::isPositiveAndNotGreaterThan (id, (int) places.size()))
-            self->addFolder (places[(size_t) id - 1].folder);
-        else if (id == kChooseFolder)
-            self->chooseThen ("A music folder", {}, true, [self] (const juce::File& chosen)
-            {
-                if (self != nullptr && chosen.isDirectory())
-                    self->addFolder (chosen);
-            });
+        if (self != nullptr)
+            self->folderChosen (id, places);
+    });
+}
+
+void LibraryView::folderChosen (int id, const std::vector<Place>& places)
+{
+    if (juce::isPositiveAndNotGreaterThan (id, (int) places.size()))
+        return addFolder (places[(size_t) id - 1].folder);
+    if (id != kChooseFolder)
+        return;
+    juce::Component::SafePointer<LibraryView> self (this);
+    chooseThen ("A music folder", {}, true, [self] (const juce::File& chosen)
+    {
+        if (self != nullptr && chosen.isDirectory())
+            self->addFolder (chosen);
     });
 }
 

@@ -290,12 +290,15 @@ void LibraryView::crateStep (int crate, const juce::File& file, bool in)
             self->library.removeFromCrate (crate, juce::File (path));
     };
     apply (in);
-    // Later the crate may be gone or the browser too: then the step does nothing.
-    auto later = [self, crate, apply] (bool into)
+    // Later the crate may be gone or the browser too: then the step does
+    // nothing. The name tells a crate that moved up into the place of a
+    // removed one from the crate the step was made for.
+    auto later = [self, crate, apply, name = library.crates[(size_t) crate].name] (bool into)
     {
-        return [self, crate, apply, into]
+        return [self, crate, apply, into, name]
         {
-            if (self == nullptr || ! juce::isPositiveAndBelow (crate, (int) self->library.crates.size()))
+            if (self == nullptr || ! juce::isPositiveAndBelow (crate, (int) self->library.crates.size())
+                || self->library.crates[(size_t) crate].name != name)
                 return;
             apply (into);
             self->filter();
