@@ -275,3 +275,15 @@ TEST (Serato, MutatedRecordsNeverCrash)
 
 } // namespace
 } // namespace corandel::test
+
+TEST (Serato, AReadAskedToStopEndsBetweenTracks)
+{
+    SeratoFixture f;
+    int asked = 0;
+    const auto stopped = im::serato (f.folder, [&asked] { return ++asked == 2; });
+    EXPECT_EQ (asked, 2) << "asked before each track's file is opened";
+    EXPECT_EQ (stopped.error, "stopped");
+    EXPECT_TRUE (stopped.tracks.empty());
+    EXPECT_TRUE (stopped.crates.empty());
+    EXPECT_FALSE (im::serato (f.folder, [] { return false; }).tracks.empty());
+}
