@@ -273,9 +273,6 @@ TEST (Serato, MutatedRecordsNeverCrash)
     }
 }
 
-} // namespace
-} // namespace corandel::test
-
 TEST (Serato, AReadAskedToStopEndsBetweenTracks)
 {
     SeratoFixture f;
@@ -287,3 +284,6 @@ TEST (Serato, AReadAskedToStopEndsBetweenTracks)
     EXPECT_TRUE (stopped.crates.empty());
     EXPECT_FALSE (im::serato (f.folder, [] { return false; }).tracks.empty());
 }
+
+} // namespace
+} // namespace corandel::test
