@@ -2,9 +2,13 @@
 
 #include "intake/FfmpegAudioFormat.h"
 #include "intake/FileTags.h"
+#include "intake/PcmFile.h"
 #include "intake/TagText.h"
 
 #include <cmath>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace corandel
 {
@@ -18,6 +22,9 @@ constexpr double kMaxSampleRate = 768000.0;
 // file (long silences compress very well), and always at least kFloorBytes.
 constexpr std::int64_t kMaxExpansion = 512;
 constexpr std::int64_t kFloorBytes = 64 * 1024 * 1024;
+// glibc gives a block this big a mapping of its own, so advice on its
+// pages touches nothing else.
+constexpr std::size_t kOwnMappingBytes = 32 * 1024 * 1024;
 
 // The first non-empty trimmed value of the keys, tried in turn, ignoring case.
 juce::String tag (const juce::StringPairArray& table, std::initializer_list<const char*> keys)
@@ -59,6 +66,22 @@ std::int64_t framesToRead (const juce::AudioFormatReader& reader, std::int64_t f
     }
     auto floatBytes = frames * 2 * std::int64_t (sizeof (float));
     return floatBytes <= std::max (kFloorBytes, fileBytes * kMaxExpansion) ? frames : -1;
+}
+
+// Sizes the track's audio without writing it (calloc of a fresh mapping
+// costs nothing), asking for huge pages on a big one: faulting a 6-minute
+// track's 127 MB in 4 KB pages took longer than converting it, and so did
+// unmapping them when the track is freed.
+void sizeAudio (juce::AudioBuffer<float>& audio, int frames)
+{
+    audio.setSize (2, frames, false, true, false);
+    const auto pageSize = std::uintptr_t (::sysconf (_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t> (audio.getReadPointer (0));
+    const auto last = reinterpret_cast<std::uintptr_t> (audio.getReadPointer (1) + frames);
+    const auto begin = (first + pageSize - 1) & ~(pageSize - 1);
+    const auto end = last & ~(pageSize - 1);
+    if (last - first >= kOwnMappingBytes && end > begin)
+        ::madvise (reinterpret_cast<void*> (begin), end - begin, MADV_HUGEPAGE);
 }
 
 void nameTrack (Track& track, const juce::AudioFormatReader& reader)
@@ -169,10 +192,11 @@ std::unique_ptr<Track> decode (const juce::File& file, juce::AudioFormatManager&
     auto track = std::make_unique<Track>();
     track->file = file;
     track->sampleRate = reader->sampleRate;
-    track->audio.setSize (2, length, false, true, false);
+    sizeAudio (track->audio, length);
 
     // A mono file fills both channels; channels beyond the second are left out.
-    reader->read (&track->audio, 0, length, 0, true, true);
+    if (! pcm::read (file, *reader, track->audio))
+        reader->read (&track->audio, 0, length, 0, true, true);
 
     nameTrack (*track, *reader);
     return track;
