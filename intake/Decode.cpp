@@ -1,14 +1,12 @@
 #include "intake/Decode.h"
 
+#include "intake/BufferPool.h"
 #include "intake/FfmpegAudioFormat.h"
 #include "intake/FileTags.h"
 #include "intake/PcmFile.h"
 #include "intake/TagText.h"
 
 #include <cmath>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace corandel
 {
@@ -22,9 +20,6 @@ constexpr double kMaxSampleRate = 768000.0;
 // file (long silences compress very well), and always at least kFloorBytes.
 constexpr std::int64_t kMaxExpansion = 512;
 constexpr std::int64_t kFloorBytes = 64 * 1024 * 1024;
-// glibc gives a block this big a mapping of its own, so advice on its
-// pages touches nothing else.
-constexpr std::size_t kOwnMappingBytes = 32 * 1024 * 1024;
 
 // The first non-empty trimmed value of the keys, tried in turn, ignoring case.
 juce::String tag (const juce::StringPairArray& table, std::initializer_list<const char*> keys)
@@ -66,22 +61,6 @@ std::int64_t framesToRead (const juce::AudioFormatReader& reader, std::int64_t f
     }
     auto floatBytes = frames * 2 * std::int64_t (sizeof (float));
     return floatBytes <= std::max (kFloorBytes, fileBytes * kMaxExpansion) ? frames : -1;
-}
-
-// Sizes the track's audio without writing it (calloc of a fresh mapping
-// costs nothing), asking for huge pages on a big one: faulting a 6-minute
-// track's 127 MB in 4 KB pages took longer than converting it, and so did
-// unmapping them when the track is freed.
-void sizeAudio (juce::AudioBuffer<float>& audio, int frames)
-{
-    audio.setSize (2, frames, false, true, false);
-    const auto pageSize = std::uintptr_t (::sysconf (_SC_PAGESIZE));
-    const auto first = reinterpret_cast<std::uintptr_t> (audio.getReadPointer (0));
-    const auto last = reinterpret_cast<std::uintptr_t> (audio.getReadPointer (1) + frames);
-    const auto begin = (first + pageSize - 1) & ~(pageSize - 1);
-    const auto end = last & ~(pageSize - 1);
-    if (last - first >= kOwnMappingBytes && end > begin)
-        ::madvise (reinterpret_cast<void*> (begin), end - begin, MADV_HUGEPAGE);
 }
 
 void nameTrack (Track& track, const juce::AudioFormatReader& reader)
@@ -192,11 +171,16 @@ std::unique_ptr<Track> decode (const juce::File& file, juce::AudioFormatManager&
     auto track = std::make_unique<Track>();
     track->file = file;
     track->sampleRate = reader->sampleRate;
-    sizeAudio (track->audio, length);
+    const bool zeroed = bufferpool::size (track->audio, length);
 
-    // A mono file fills both channels; channels beyond the second are left out.
+    // A mono file fills both channels; channels beyond the second are left
+    // out. JUCE's readers leave a sample width they don't know unwritten.
     if (! pcm::read (file, *reader, track->audio))
+    {
+        if (! zeroed)
+            track->audio.clear();
         reader->read (&track->audio, 0, length, 0, true, true);
+    }
 
     nameTrack (*track, *reader);
     return track;

@@ -1,0 +1,97 @@
+#include "intake/BufferPool.h"
+
+#include <mutex>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace corandel::bufferpool
+{
+namespace
+{
+
+// glibc gives a block this big a mapping of its own, so advice on its
+// pages touches nothing else.
+constexpr std::size_t kOwnMappingBytes = 32 * 1024 * 1024;
+constexpr std::size_t kKept = 2;
+
+struct Pool
+{
+    std::mutex lock;
+    std::vector<juce::AudioBuffer<float>> kept;
+};
+
+Pool& pool()
+{
+    static Pool p;
+    return p;
+}
+
+std::size_t bytesOf (int frames)
+{
+    return std::size_t (frames) * 2 * sizeof (float);
+}
+
+// Huge pages for a new big buffer before it is written: a 4 KB page fault
+// each 1024 samples was most of the time spent filling it.
+void adviseHugePages (const juce::AudioBuffer<float>& audio)
+{
+    const auto pageSize = std::uintptr_t (::sysconf (_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t> (audio.getReadPointer (0));
+    const auto last = reinterpret_cast<std::uintptr_t> (audio.getReadPointer (1) + audio.getNumSamples());
+    const auto begin = (first + pageSize - 1) & ~(pageSize - 1);
+    const auto end = last & ~(pageSize - 1);
+    if (end > begin)
+        ::madvise (reinterpret_cast<void*> (begin), end - begin, MADV_HUGEPAGE);
+}
+
+} // namespace
+
+bool size (juce::AudioBuffer<float>& audio, int frames)
+{
+    if (bytesOf (frames) >= kOwnMappingBytes)
+    {
+        auto& p = pool();
+        const std::lock_guard<std::mutex> hold (p.lock);
+        for (auto it = p.kept.begin(); it != p.kept.end(); ++it)
+            if (it->getNumSamples() >= frames && it->getNumSamples() < 2 * std::int64_t (frames))
+            {
+                audio = std::move (*it);
+                p.kept.erase (it);
+                audio.setSize (2, frames, false, false, true);
+                return false;
+            }
+    }
+
+    // calloc of a fresh mapping writes nothing: its pages read as zeros.
+    audio.setSize (2, frames, false, true, false);
+    if (bytesOf (frames) >= kOwnMappingBytes)
+        adviseHugePages (audio);
+    return true;
+}
+
+void giveBack (juce::AudioBuffer<float>& audio)
+{
+    if (audio.getNumChannels() != 2 || bytesOf (audio.getNumSamples()) < kOwnMappingBytes)
+        return;
+    auto& p = pool();
+    const std::lock_guard<std::mutex> hold (p.lock);
+    if (p.kept.size() < kKept)
+    {
+        p.kept.reserve (kKept);
+        p.kept.push_back (std::move (audio));
+    }
+}
+
+void drop()
+{
+    std::vector<juce::AudioBuffer<float>> freed;
+    {
+        auto& p = pool();
+        const std::lock_guard<std::mutex> hold (p.lock);
+        freed.swap (p.kept);
+    }
+}
+
+} // namespace corandel::bufferpool
