@@ -39,12 +39,15 @@ bool isUncompressed (const juce::AudioFormatReader& reader)
     return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
 }
 
-// JUCE's WAV and AIFF readers step through whole bytes per frame and
-// divide by that count: a header claiming less than a byte a frame would
-// stop the program.
-bool hasWholeByteFrames (const juce::AudioFormatReader& reader)
+// JUCE's WAV and AIFF readers step through whole bytes per frame, divide
+// by that count and read at most 5760 bytes at a time: a header claiming
+// less than a byte a frame would stop the program, one claiming more than
+// 5760 (thousands of channels) would never finish.
+bool hasReadableFrames (const juce::AudioFormatReader& reader)
 {
-    return ! isUncompressed (reader) || reader.numChannels * reader.bitsPerSample >= 8;
+    constexpr unsigned kReadBlockBytes = 5760;
+    const auto frameBits = reader.numChannels * reader.bitsPerSample;
+    return ! isUncompressed (reader) || (frameBits >= 8 && frameBits <= kReadBlockBytes * 8);
 }
 
 // How many frames to size the track for, checked before anything is sized
@@ -145,7 +148,7 @@ std::unique_ptr<Track> decode (const juce::File& file, juce::AudioFormatManager&
         error = name + " is empty";
         return nullptr;
     }
-    if (reader->sampleRate > kMaxSampleRate || reader->numChannels < 1 || ! hasWholeByteFrames (*reader))
+    if (reader->sampleRate > kMaxSampleRate || reader->numChannels < 1 || ! hasReadableFrames (*reader))
     {
         error = "can't read " + name;
         return nullptr;

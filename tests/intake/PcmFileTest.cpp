@@ -36,8 +36,8 @@ struct Wav
     {
         const auto align = channels * bits / 8;
         Bytes f;
-        f.u8 (extensible ? 0xfe : format).u8 (extensible ? 0xff : 0).u8 (channels).u8 (0).le32 (44100).le32 (44100 * align)
-            .u8 (align).u8 (0).u8 (bits).u8 (0);
+        f.u8 (extensible ? 0xfe : format).u8 (extensible ? 0xff : 0).u8 (channels).u8 (channels >> 8).le32 (44100)
+            .le32 (44100 * align).u8 (align).u8 (align >> 8).u8 (bits).u8 (0);
         if (extensible)
             f.u8 (22).u8 (0).u8 (bits).u8 (0).le32 (3).le32 (format).raw ({ 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 });
         return f;
