@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace corandel::pcm
@@ -18,6 +20,8 @@ namespace
 // Bounds the walk over a file of many tiny chunks; a real file has a few.
 constexpr int kMaxChunks = 4096;
 constexpr int kBlockBytes = 256 * 1024;
+// Above this (23 s at 44.1 kHz) two threads share the work.
+constexpr int kSplitFrames = 1 << 20;
 
 // Where the frames are and how they are stored.
 struct Layout
@@ -245,6 +249,40 @@ Converter converterFor (const Layout& l)
     }
 }
 
+// Frames [from, to) of the file into the two channels. As JUCE's reader: a
+// short read keeps the bytes it got, zeros after.
+struct Frames
+{
+    const Layout& layout;
+    Converter convert;
+    float* left;
+    float* right;
+
+    void read (juce::FileInputStream& in, int from, int to) const
+    {
+        const int bytesPerFrame = layout.bytesPerFrame();
+        const int framesPerBlock = std::max (1, kBlockBytes / bytesPerFrame);
+        std::vector<std::uint8_t> block ((size_t) framesPerBlock * (size_t) bytesPerFrame);
+        const auto start = layout.start + std::int64_t (from) * bytesPerFrame;
+        const bool inFile = ! in.failedToOpen() && start <= in.getTotalLength() && in.setPosition (start);
+        for (int done = from; done < to;)
+        {
+            const int count = std::min (framesPerBlock, to - done);
+            const int wanted = count * bytesPerFrame;
+            const int got = inFile ? std::max (0, in.read (block.data(), wanted)) : 0;
+            std::fill (block.begin() + got, block.begin() + wanted, std::uint8_t (0));
+            convert (block.data(), count, bytesPerFrame, layout.channels > 1, left + done, right + done);
+            done += count;
+            if (got < wanted)
+            {
+                juce::FloatVectorOperations::clear (left + done, to - done);
+                juce::FloatVectorOperations::clear (right + done, to - done);
+                break;
+            }
+        }
+    }
+};
+
 bool agrees (const Layout& l, const juce::AudioFormatReader& parsed)
 {
     return std::int64_t (parsed.numChannels) == l.channels && std::int64_t (parsed.bitsPerSample) == l.bits
@@ -267,29 +305,30 @@ bool read (const juce::File& file, const juce::AudioFormatReader& parsed, juce::
     if (! layout || ! agrees (*layout, parsed))
         return false;
 
-    // As JUCE's reader: a short read keeps the bytes it got, zeros after.
-    const int bytesPerFrame = layout->bytesPerFrame();
-    const int framesPerBlock = std::max (1, kBlockBytes / bytesPerFrame);
-    std::vector<std::uint8_t> block ((size_t) framesPerBlock * (size_t) bytesPerFrame);
-    const auto convert = converterFor (*layout);
     const int frames = audio.getNumSamples();
-    auto* left = audio.getWritePointer (0);
-    auto* right = audio.getWritePointer (1);
-    in.setPosition (layout->start);
-    for (int done = 0; done < frames;)
+    Frames all { *layout, converterFor (*layout), audio.getWritePointer (0), audio.getWritePointer (1) };
+    if (frames < kSplitFrames)
     {
-        const int count = std::min (framesPerBlock, frames - done);
-        const int wanted = count * bytesPerFrame;
-        const int got = layout->start <= in.getTotalLength() ? std::max (0, in.read (block.data(), wanted)) : 0;
-        std::fill (block.begin() + got, block.begin() + wanted, std::uint8_t (0));
-        convert (block.data(), count, bytesPerFrame, layout->channels > 1, left + done, right + done);
-        done += count;
-        if (got < wanted)
-        {
-            juce::FloatVectorOperations::clear (left + done, frames - done);
-            juce::FloatVectorOperations::clear (right + done, frames - done);
-            break;
-        }
+        all.read (in, 0, frames);
+        return true;
+    }
+
+    // Two halves at once: writing 127 MB of fresh memory (the kernel zeroes
+    // each page first) is the load's cost, and one core's share of the
+    // memory bandwidth bounds it.
+    const int half = frames / 2;
+    try
+    {
+        std::thread second ([&] {
+            juce::FileInputStream other (file);
+            all.read (other, half, frames);
+        });
+        all.read (in, 0, half);
+        second.join();
+    }
+    catch (const std::system_error&)   // no thread to be had: all on this one
+    {
+        all.read (in, 0, frames);
     }
     return true;
 }

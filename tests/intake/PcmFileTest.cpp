@@ -191,6 +191,18 @@ TEST_F (PcmFileTest, EveryCutOfAFileMatchesJuceOrFallsBack)
     }
 }
 
+TEST_F (PcmFileTest, ALongFileReadInTwoHalvesEqualsJucesWholeOrCut)
+{
+    Wav w;
+    w.frames = 1200000;
+    const auto whole = wavFile (w, 5);
+    EXPECT_TRUE (readBoth ("long.wav", whole));
+    // Cut in the first half: the second half lies past the end of the file.
+    Bytes cut;
+    cut.v.assign (whole.v.begin(), whole.v.begin() + std::ptrdiff_t (whole.size() / 3 + 1));
+    EXPECT_TRUE (readBoth ("longcut.wav", cut));
+}
+
 TEST_F (PcmFileTest, HostileLayoutsAreReadSafelyOrLeftToJuce)
 {
     const auto standIn = scratch.write ("good.wav", wavFile ({}));
