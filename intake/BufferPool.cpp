@@ -14,7 +14,9 @@ namespace
 // glibc gives a block this big a mapping of its own, so advice on its
 // pages touches nothing else.
 constexpr std::size_t kOwnMappingBytes = 32 * 1024 * 1024;
+// Two buffers of up to 12 minutes at 44.1 kHz: a long mix's is freed.
 constexpr std::size_t kKept = 2;
+constexpr std::size_t kMostBytes = 256 * 1024 * 1024;
 
 struct Pool
 {
@@ -46,6 +48,16 @@ void adviseHugePages (const juce::AudioBuffer<float>& audio)
         ::madvise (reinterpret_cast<void*> (begin), end - begin, MADV_HUGEPAGE);
 }
 
+// The few samples each channel is rounded up by read as zeros, as in a
+// new buffer, whatever a longer track left there.
+void clearPadding (juce::AudioBuffer<float>& audio)
+{
+    const int frames = audio.getNumSamples();
+    const auto padding = int (audio.getReadPointer (1) - audio.getReadPointer (0)) - frames;
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::clear (audio.getWritePointer (c) + frames, padding);
+}
+
 } // namespace
 
 bool size (juce::AudioBuffer<float>& audio, int frames)
@@ -60,6 +72,7 @@ bool size (juce::AudioBuffer<float>& audio, int frames)
                 audio = std::move (*it);
                 p.kept.erase (it);
                 audio.setSize (2, frames, false, false, true);
+                clearPadding (audio);
                 return false;
             }
     }
@@ -73,7 +86,8 @@ bool size (juce::AudioBuffer<float>& audio, int frames)
 
 void giveBack (juce::AudioBuffer<float>& audio)
 {
-    if (audio.getNumChannels() != 2 || bytesOf (audio.getNumSamples()) < kOwnMappingBytes)
+    const auto bytes = bytesOf (audio.getNumSamples());
+    if (audio.getNumChannels() != 2 || bytes < kOwnMappingBytes || bytes > kMostBytes)
         return;
     auto& p = pool();
     const std::lock_guard<std::mutex> hold (p.lock);

@@ -16,8 +16,8 @@ namespace corandel::bufferpool
 // second, false when the caller must write or clear every sample.
 bool size (juce::AudioBuffer<float>& audio, int frames);
 
-// Keeps a big buffer, moved out of `audio`, while fewer than two are kept;
-// a small one is left to be freed with its owner.
+// Keeps a big buffer of up to 256 MB, moved out of `audio`, while fewer
+// than two are kept; any other is left to be freed with its owner.
 void giveBack (juce::AudioBuffer<float>& audio);
 
 // Frees what is kept.

@@ -259,10 +259,11 @@ TEST (BufferPool, KeepsTwoBigBuffersForTheNextTrackOfASimilarLength)
     bufferpool::drop();
     constexpr int big = 4 * 1024 * 1024;   // 32 MB of two float channels
     juce::AudioBuffer<float> first, second, third;
-    EXPECT_TRUE (bufferpool::size (first, big));
-    EXPECT_EQ (first.getNumSamples(), big);
-    EXPECT_EQ (first.getSample (1, big - 1), 0.0f);
-    first.setSample (1, 0, 0.5f);
+    EXPECT_TRUE (bufferpool::size (first, big + 3));
+    EXPECT_EQ (first.getNumSamples(), big + 3);
+    EXPECT_EQ (first.getSample (1, big + 2), 0.0f);
+    first.setSample (0, 0, 0.5f);
+    first.setSample (0, big + 2, 0.25f);
     const auto* memory = first.getReadPointer (0);
     bufferpool::size (second, big + 1);
     bufferpool::size (third, big);
@@ -272,15 +273,19 @@ TEST (BufferPool, KeepsTwoBigBuffersForTheNextTrackOfASimilarLength)
     EXPECT_EQ (first.getNumSamples(), 0);
     EXPECT_EQ (third.getNumSamples(), big) << "a third is not kept";
 
-    juce::AudioBuffer<float> small, twiceAsSmall, again;
-    EXPECT_TRUE (bufferpool::size (small, big - 10));
+    juce::AudioBuffer<float> small, huge, again;
+    EXPECT_TRUE (bufferpool::size (small, big / 2 - 10)) << "under half a kept one takes a new one";
     bufferpool::giveBack (small);
-    EXPECT_EQ (small.getNumSamples(), big - 10) << "small buffers are left to be freed";
-    EXPECT_TRUE (bufferpool::size (twiceAsSmall, big / 2 + 1000)) << "under half a kept one takes a new one";
-    EXPECT_FALSE (bufferpool::size (again, big));
+    EXPECT_EQ (small.getNumSamples(), big / 2 - 10) << "small buffers are left to be freed";
+    EXPECT_TRUE (bufferpool::size (huge, 8 * big + 4));
+    bufferpool::giveBack (huge);
+    EXPECT_EQ (huge.getNumSamples(), 8 * big + 4) << "nor are those over 256 MB";
+
+    EXPECT_FALSE (bufferpool::size (again, big + 1));
     EXPECT_EQ (again.getReadPointer (0), memory);
-    EXPECT_EQ (again.getNumSamples(), big);
-    EXPECT_EQ (again.getSample (1, 0), 0.5f) << "a kept buffer is not cleared";
+    EXPECT_EQ (again.getNumSamples(), big + 1);
+    EXPECT_EQ (again.getSample (0, 0), 0.5f) << "a kept buffer's samples are the caller's to write";
+    EXPECT_EQ (again.getReadPointer (0)[big + 2], 0.0f) << "but what rounds the channel up reads as zeros";
     bufferpool::drop();
 }
 
