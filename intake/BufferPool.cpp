@@ -11,8 +11,8 @@ namespace corandel::bufferpool
 namespace
 {
 
-// glibc gives a block this big a mapping of its own, so advice on its
-// pages touches nothing else.
+// Worth keeping and worth huge pages; glibc maps a block this big on its
+// own unless a freed one of the heap serves it.
 constexpr std::size_t kOwnMappingBytes = 32 * 1024 * 1024;
 // Two buffers of up to 12 minutes at 44.1 kHz: a long mix's is freed.
 constexpr std::size_t kKept = 2;
@@ -24,10 +24,11 @@ struct Pool
     std::vector<juce::AudioBuffer<float>> kept;
 };
 
+// Never destroyed: a track outliving static destruction still gives back.
 Pool& pool()
 {
-    static Pool p;
-    return p;
+    static auto* p = new Pool;
+    return *p;
 }
 
 std::size_t bytesOf (int frames)
