@@ -84,15 +84,21 @@ void libraryCachedLoadSixMinutes (benchmark::State& state)
     Library::writeCache (file, analysis, {}, 360, "Six", "Minutes");
 
     Library library;
-    double totalMs = 0;
+    double totalMs = 0, firstMs = -1;
     for (auto _ : state)
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
         bool done = false;
         library.load (file, [&done] (auto track, auto, auto) { done = track != nullptr; });
         pumpUntil ([&] { return done; });
-        totalMs += juce::Time::getMillisecondCounterHiRes() - start;
+        const auto ms = juce::Time::getMillisecondCounterHiRes() - start;
+        totalMs += ms;
+        if (firstMs < 0)
+            firstMs = ms;
     }
+    // The first load has no kept buffer to decode into; the later ones
+    // reuse the one the load before them dropped.
+    state.counters["first_load_ms"] = firstMs;
     state.counters["ms_per_load"] = totalMs / (double) state.iterations();
 }
 BENCHMARK (libraryCachedLoadSixMinutes)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);

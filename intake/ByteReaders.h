@@ -27,6 +27,11 @@ inline std::uint32_t be24 (const std::uint8_t* p)
     return (std::uint32_t (p[0]) << 16) | (std::uint32_t (p[1]) << 8) | p[2];
 }
 
+inline std::uint32_t le16 (const std::uint8_t* p)
+{
+    return (std::uint32_t (p[1]) << 8) | p[0];
+}
+
 inline std::uint32_t be16 (const std::uint8_t* p)
 {
     return (std::uint32_t (p[0]) << 8) | p[1];

@@ -1,7 +1,9 @@
 #include "intake/Decode.h"
 
+#include "intake/BufferPool.h"
 #include "intake/FfmpegAudioFormat.h"
 #include "intake/FileTags.h"
+#include "intake/PcmFile.h"
 #include "intake/TagText.h"
 
 #include <cmath>
@@ -37,12 +39,15 @@ bool isUncompressed (const juce::AudioFormatReader& reader)
     return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
 }
 
-// JUCE's WAV and AIFF readers step through whole bytes per frame and
-// divide by that count: a header claiming less than a byte a frame would
-// stop the program.
-bool hasWholeByteFrames (const juce::AudioFormatReader& reader)
+// JUCE's WAV and AIFF readers step through whole bytes per frame, divide
+// by that count and read at most 5760 bytes at a time: a header claiming
+// less than a byte a frame would stop the program, one claiming more than
+// 5760 (thousands of channels) would never finish.
+bool hasReadableFrames (const juce::AudioFormatReader& reader)
 {
-    return ! isUncompressed (reader) || reader.numChannels * reader.bitsPerSample >= 8;
+    constexpr unsigned kReadBlockBytes = 5760;
+    const auto frameBits = reader.numChannels * reader.bitsPerSample;
+    return ! isUncompressed (reader) || (frameBits >= 8 && frameBits <= kReadBlockBytes * 8);
 }
 
 // How many frames to size the track for, checked before anything is sized
@@ -143,7 +148,7 @@ std::unique_ptr<Track> decode (const juce::File& file, juce::AudioFormatManager&
         error = name + " is empty";
         return nullptr;
     }
-    if (reader->sampleRate > kMaxSampleRate || reader->numChannels < 1 || ! hasWholeByteFrames (*reader))
+    if (reader->sampleRate > kMaxSampleRate || reader->numChannels < 1 || ! hasReadableFrames (*reader))
     {
         error = "can't read " + name;
         return nullptr;
@@ -169,10 +174,16 @@ std::unique_ptr<Track> decode (const juce::File& file, juce::AudioFormatManager&
     auto track = std::make_unique<Track>();
     track->file = file;
     track->sampleRate = reader->sampleRate;
-    track->audio.setSize (2, length, false, true, false);
+    const bool zeroed = bufferpool::size (track->audio, length);
 
-    // A mono file fills both channels; channels beyond the second are left out.
-    reader->read (&track->audio, 0, length, 0, true, true);
+    // A mono file fills both channels; channels beyond the second are left
+    // out. JUCE's readers leave a sample width they don't know unwritten.
+    if (! pcm::read (file, *reader, track->audio))
+    {
+        if (! zeroed)
+            track->audio.clear();
+        reader->read (&track->audio, 0, length, 0, true, true);
+    }
 
     nameTrack (*track, *reader);
     return track;

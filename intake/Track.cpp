@@ -1,7 +1,14 @@
 #include "intake/Track.h"
 
+#include "intake/BufferPool.h"
+
 namespace corandel
 {
+
+Track::~Track()
+{
+    bufferpool::giveBack (audio);
+}
 
 juce::var TrackMemory::toVar() const
 {

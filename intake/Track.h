@@ -53,6 +53,9 @@ static_assert (std::is_trivially_copyable_v<TrackMemory>);
 // std::shared_ptr<const Track>; nothing changes a track once it is shared.
 struct Track
 {
+    // A big buffer is kept for the next decode (intake/BufferPool.h).
+    ~Track();
+
     juce::File file;
     juce::String title;
     juce::String artist;

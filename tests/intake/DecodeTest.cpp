@@ -230,7 +230,8 @@ Bytes lyingWav (std::uint32_t rate, unsigned channels, unsigned bits, std::uint3
 {
     auto blockAlign = channels * bits / 8;
     Bytes fmt;
-    fmt.raw ({ 1, 0 }).u8 (channels).u8 (0).le32 (rate).le32 (rate * blockAlign).u8 (blockAlign).u8 (0).u8 (bits).u8 (0);
+    fmt.raw ({ 1, 0 }).u8 (channels).u8 (channels >> 8).le32 (rate).le32 (rate * blockAlign).u8 (blockAlign).u8 (blockAlign >> 8)
+        .u8 (bits).u8 (0);
     Bytes body;
     body.text ("WAVE").add (test::riffChunk ("fmt ", fmt)).text ("data").le32 (dataSize).zeros (realBytes);
     return Bytes().text ("RIFF").le32 (std::uint32_t (body.size())).add (body);
@@ -248,6 +249,8 @@ TEST_F (DecodeTest, LyingHeadersAllocateNoMoreThanTheFileHolds)
     const Case cases[] = {
         { "rate.wav", lyingWav (0xfffffff0, 2, 16, 64, 64), "can't read rate.wav" },
         { "long.wav", lyingWav (8000, 2, 16, 0xfffffff0, 64), "long.wav is longer than 45 minutes" },
+        // A frame of 6000 bytes, more than JUCE's reader reads at a time.
+        { "wide.wav", lyingWav (8000, 6000, 8, 18000, 18000), "can't read wide.wav" },
     };
     for (auto& c : cases)
     {
