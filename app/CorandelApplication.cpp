@@ -59,15 +59,15 @@ juce::File CorandelApplication::settingsFile()
     return appSupportFolder().getChildFile ("settings.xml");
 }
 
-juce::StringArray CorandelApplication::folderList (const juce::String& saved)
+juce::StringArray CorandelApplication::folderList (const juce::String& saved, bool stored)
 {
+    if (! stored)
+        return { juce::File::getSpecialLocation (juce::File::userMusicDirectory).getFullPathName() };
     juce::StringArray lines;
     lines.addLines (saved);
     for (int i = lines.size(); --i >= 0;)
-        if (lines[i].trim().isEmpty())
+        if (! lines[i].startsWith ("/"))
             lines.remove (i);
-    if (lines.isEmpty())
-        lines.add (juce::File::getSpecialLocation (juce::File::userMusicDirectory).getFullPathName());
     return lines;
 }
 
@@ -106,7 +106,7 @@ void CorandelApplication::startUp()
     router = std::make_unique<Router> (*engine);
     openAudioDevice();
     deviceManager.addAudioCallback (engine.get());
-    const auto folders = folderList (settings->getValue ("folders"));
+    const auto folders = folderList (settings->getValue ("folders"), settings->containsKey ("folders"));
 
     mainComponent = new MainComponent (*engine, *library, *router, deviceManager, *settings);
     if (deviceManager.getCurrentAudioDevice() == nullptr)

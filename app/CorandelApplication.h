@@ -43,9 +43,9 @@ public:
 
     static juce::PropertiesFile::Options settingsOptions();
     static juce::File settingsFile();
-    // The "folders" setting as a list: blank lines dropped, the rest kept as
-    // read; with nothing left, the Music folder.
-    static juce::StringArray folderList (const juce::String& saved);
+    // The "folders" setting as a list: the lines that start with "/", kept as
+    // read. No setting at all means the Music folder; an empty one, none.
+    static juce::StringArray folderList (const juce::String& saved, bool stored = true);
 
 private:
     void startUp();

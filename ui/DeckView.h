@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace corandel::ui
@@ -69,6 +70,11 @@ public:
     static void syncChosen (juce::Component::SafePointer<DeckView> panel, int result);
     // The lane's GRID MOVED pill: the grid tools answer it.
     void gridBack() {}
+    // Leaves GRID EDIT; true when the panel was in it.
+    bool lockGrid() { return std::exchange (gridEdit, false); }
+    // A controller's TAP and SNAP for this deck.
+    void tapped() {}
+    void snapGrid() {}
 
     void resized() override;
     void paint (juce::Graphics&) override;

@@ -311,22 +311,6 @@ void MainComponent::restoreState()
     // The mixer, deck and window state is not saved yet, so there is nothing to bring back.
 }
 
-void MainComponent::handleRouterUi (Router::Ui kind, int, double, const juce::String& text)
-{
-    switch (kind)
-    {
-        case Router::Ui::message: say (text); break;
-        case Router::Ui::learned:
-            say ("learned " + text);
-            learnOverlay->selected = nullptr;
-            learnOverlay->text = "learned: " + text + ".   Click the next control, or DONE or Esc";
-            learnOverlay->repaint();
-            break;
-        case Router::Ui::portsChanged: controllers.rebuild(); break;
-        default: break;
-    }
-}
-
 juce::PopupMenu MainComponent::skinMenu() const
 {
     juce::PopupMenu menu;
@@ -381,6 +365,8 @@ void MainComponent::learn (bool on)
     learnOverlay->setBounds (getLocalBounds());
     learnOverlay->setVisible (true);
     learnOverlay->toFront (true);
+    if (learnOverlay->isShowing())
+        learnOverlay->grabKeyboardFocus();
 }
 
 void MainComponent::openCredits()

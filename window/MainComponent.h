@@ -53,6 +53,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
+    bool keyPressed (const juce::KeyPress&) override;
     juce::String getTooltip() override;
 
     void setDecks (int n);
@@ -91,6 +92,10 @@ public:
     // Ctrl+Z and Ctrl+Shift+Z.
     void takeBack();
     void applyAgain();
+    // The MASTER box's menu: AUTO, then one item per shown deck.
+    juce::PopupMenu masterMenu() const;
+    // The menu's answer; nothing for a dismissed menu or a gone window.
+    static void masterChosen (juce::Component::SafePointer<MainComponent> window, int result);
 
     // The status line's colour now: text while the message is fresh, else quiet.
     juce::Colour statusColour() const;
@@ -167,6 +172,9 @@ private:
     void wireViews();
     void wirePreview();
     void wireSteps();
+    bool escape();
+    void toggleBrowserFocus();
+    void showMasterMenu();
     void loadDone (int deck, int request, const juce::File& file, double startAt,
                    std::shared_ptr<const Track> track, const TrackMemory& memory, const juce::String& error);
     void markPlayed (const juce::File& file);

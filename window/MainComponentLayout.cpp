@@ -77,12 +77,16 @@ void MainComponent::mouseDrag (const juce::MouseEvent& e)
     repaint();
 }
 
-void MainComponent::mouseUp (const juce::MouseEvent&)
+void MainComponent::mouseUp (const juce::MouseEvent& e)
 {
     if (laneDragStart > 0)
     {
         laneDragStart = 0;
         writeLaneHeights();
+    }
+    else if (masterArea.contains (e.getPosition()))
+    {
+        showMasterMenu();
     }
 }
 

@@ -65,12 +65,14 @@ TEST (ToolDispatch, TokensLoseOnlyTheirGroupingQuotes)
     }
 }
 
-TEST (StartUp, FolderListKeepsLinesAsRead)
+TEST (StartUp, FolderListKeepsFullPathLinesAsRead)
 {
     const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory).getFullPathName();
-    EXPECT_EQ (CorandelApplication::folderList (" \n\t\n"), juce::StringArray (music));
-    EXPECT_EQ (CorandelApplication::folderList (""), juce::StringArray (music));
-    EXPECT_EQ (CorandelApplication::folderList ("/a\n\n /b \n"), juce::StringArray ("/a", " /b "));
+    EXPECT_EQ (CorandelApplication::folderList ("", false), juce::StringArray (music));
+    // the user removed every folder: none, not the Music folder
+    EXPECT_EQ (CorandelApplication::folderList (""), juce::StringArray());
+    EXPECT_EQ (CorandelApplication::folderList (" \n\t\n"), juce::StringArray());
+    EXPECT_EQ (CorandelApplication::folderList ("/a\n\n /b \nmusic\n/c d \r\n/e"), juce::StringArray ("/a", "/c d ", "/e"));
 }
 
 TEST (StartUp, WindowSizeOnADisplay)

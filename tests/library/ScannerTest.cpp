@@ -211,11 +211,15 @@ TEST_F (ScannerTest, ResultInstallCarriesPlayedIgnoringCaseAndTagsAtInstall)
 TEST_F (ScannerTest, SetFoldersRefusesTheWholeDiskAndSystemFolders)
 {
     Library library;
-    library.setFolders ({ "/", "/proc", support.music.getFullPathName() });
+    // a line break would split the stored folder list into other folders
+    const auto broken = support.music.getChildFile ("two\n/etc").getFullPathName();
+    library.setFolders ({ "/", "/proc", broken, support.music.getFullPathName() });
     EXPECT_EQ (library.folders, juce::StringArray { support.music.getFullPathName() });
     ASSERT_TRUE (scanInstalled (library));
-    EXPECT_EQ (library.scanProblems.size(), 2);
+    EXPECT_EQ (library.scanProblems.size(), 3);
     EXPECT_TRUE (library.scanProblems[0].contains ("whole disk"));
+    EXPECT_TRUE (library.scanProblems[2].contains ("line break"));
+    EXPECT_FALSE (library.scanProblems[2].containsChar ('\n'));
 }
 
 TEST_F (ScannerTest, EmptyFolderListEmptiesTheLibrary)
