@@ -197,6 +197,40 @@ TEST_F (MainKeysTest, BrowsePressTogglesTheFocusBetweenTableAndSideList)
     main->removeFromDesktop();
 }
 
+TEST_F (MainKeysTest, LearnTakesTheKeyboardAndGivesItBack)
+{
+    if (! test::haveDisplay())
+        GTEST_SKIP() << "focus needs a display";
+    main->addToDesktop (0);
+    main->setVisible (true);
+    main->controllers.onLearn (true);
+    auto& overlay = *main->learnOverlay;
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_EQ (overlay.getBounds(), main->getLocalBounds());
+    EXPECT_EQ (overlay.text, "LEARN: click a control on the screen, then move one on your controller.    DONE or Esc");
+    EXPECT_TRUE (overlay.hasKeyboardFocus (false));
+    router.learning = true;
+    main->controllers.onLearn (false);
+    EXPECT_FALSE (overlay.isVisible() || router.learning.load());
+    EXPECT_TRUE (main->hasKeyboardFocus (false));
+    main->removeFromDesktop();
+}
+
+TEST_F (MainKeysTest, AReleaseOnTheMasterBoxOpensItsMenu)
+{
+    if (! test::haveDisplay())
+        GTEST_SKIP() << "menus need a display";
+    main->addToDesktop (0);
+    main->setVisible (true);
+    ASSERT_FALSE (main->masterArea.isEmpty());
+    main->mouseUp (mouse ({ 5, 5 }, { 5, 5 }));
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+    const auto at = main->masterArea.getCentre();
+    main->mouseUp (mouse (at, at));
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    main->removeFromDesktop();
+}
+
 TEST_F (MainKeysTest, MasterMenuListsAutoAndTheShownDecks)
 {
     loadNow (a, 1);

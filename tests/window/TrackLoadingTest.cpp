@@ -34,6 +34,17 @@ TEST_F (DeckLoadTest, EmptyDeckLoadsWithItsTextsAndNoStep)
     EXPECT_TRUE (steps().isEmpty());
 }
 
+TEST_F (DeckLoadTest, EveryLoadActionEndsInLoadTrack)
+{
+    main->decks[1]->onLoad (a, true);
+    EXPECT_EQ (main->decks[1]->loading, "A");
+    main->digBrowser.onLoad (b, 3, true);
+    EXPECT_EQ (main->decks[3]->loading, "B");
+    main->browser.onLoad (c, 0, false);
+    EXPECT_EQ (main->decks[0]->loading, "C");
+    EXPECT_EQ (loads.size(), 3u);
+}
+
 TEST_F (DeckLoadTest, TheSameFileAgainReloadsWithoutAStep)
 {
     loadNow (a, 1);
@@ -224,12 +235,26 @@ TEST_F (LibraryLoadTest, LoadsADecodedFileOntoTheDeck)
     ASSERT_NE (engine.trackOf (0), nullptr);
     EXPECT_EQ (engine.trackOf (0)->file, a);
     EXPECT_TRUE (main->statusText().startsWith ("deck 1:  Alpha   ")) << main->statusText();
+    block();
+
+    loadAndWait (b, 0);
+    EXPECT_EQ (engine.trackOf (0)->file, b);
+    block();
+    main->takeBack();
+    EXPECT_EQ (main->statusText(), "back: deck 1");
+    EXPECT_EQ (main->decks[0]->loading, "Alpha");
+    ASSERT_TRUE (test::pumpUntil ([&] { return main->decks[0]->loading.isEmpty(); }));
+    EXPECT_EQ (engine.trackOf (0)->file, a) << main->statusText();
+    main->applyAgain();
+    ASSERT_TRUE (test::pumpUntil ([&] { return main->decks[0]->loading.isEmpty(); }));
+    EXPECT_EQ (engine.trackOf (0)->file, b);
+    EXPECT_EQ (main->undoManager.getUndoDescriptions(), juce::StringArray ("deck 1"));
 
     const auto missing = support.music.getChildFile ("Gone.wav");
     main->loadTrack (missing, 0, true, -1.0);
     ASSERT_TRUE (test::pumpUntil ([&] { return main->decks[0]->loading.isEmpty(); }));
     EXPECT_TRUE (main->statusText().contains ("Gone")) << main->statusText();
-    EXPECT_EQ (engine.trackOf (0)->file, a);
+    EXPECT_EQ (engine.trackOf (0)->file, b);
 }
 
 // With no sound card nothing installs a load, so the deck's status keeps
@@ -260,7 +285,7 @@ TEST_F (LibraryLoadTest, KeepGridWithAndWithoutACacheFile)
     library.entries.resize (1);
     library.entries[0].file = a;
 
-    main->keepGrid (0, bpm, first);
+    main->decks[0]->onGridChanged (bpm, first);
     EXPECT_EQ (main->statusText(), "deck 1: the grid is " + juce::String (bpm, 2) + " BPM, kept for this track");
     EXPECT_EQ (library.entries[0].bpm, bpm);
 
