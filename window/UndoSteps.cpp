@@ -64,6 +64,9 @@ std::unique_ptr<CheckedStep> hotCueBack (Engine& engine, int deck, int hotCue, d
 
 bool History::add (const juce::String& name, std::unique_ptr<CheckedStep> step)
 {
+    // An edit made by an undo or redo is part of that step, not a new one.
+    if (manager.isPerformingUndoRedo())
+        return false;
     forgetDeleted();
     Entry entry { step.get(), step->token };
     manager.beginNewTransaction (name);

@@ -338,6 +338,11 @@ TEST_F (MainWindowTest, LibraryAndFolderChangesRebuildTheShownBrowsersLists)
     library.onChange();
     EXPECT_EQ (m.digBrowser.listRebuilds, c + 2);
     m.showDig (false);
+
+    library.folders = {};
+    m.browser.onFoldersChanged();
+    EXPECT_TRUE (settings->containsKey ("folders"));
+    EXPECT_EQ (settings->getValue ("folders", "unset"), "");
 }
 
 // Every browser's list is rebuilt at once after a quiet spell, then at most

@@ -69,6 +69,13 @@ TEST (UndoStep, ARefusedStepKeepsTheWholeHistory)
     EXPECT_EQ (history.undo().text, "back: first");
     EXPECT_EQ (undone, 2);
     EXPECT_EQ (history.redo().text, "");   // a redo that ran says nothing
+
+    // a step whose undo reports an edit of its own stays one step
+    history.add ("outer", std::make_unique<Step> ([&] { history.add ("inner", std::make_unique<Step> (nullptr, nullptr)); },
+                                                  nullptr));
+    history.undo();
+    EXPECT_EQ (manager.getRedoDescriptions(), juce::StringArray ("outer"));
+    EXPECT_EQ (manager.getUndoDescriptions(), juce::StringArray ("first"));
 }
 
 TEST_F (DeckLoadTest, EachEditIsOneNamedStep)
@@ -180,6 +187,11 @@ TEST_F (CueWatchTest, ANewTrackOrGridMakesNoStepAndStalesTheOldOne)
     moveCue (1.0);
     main->watchCues();
     loadNow (b, 1);            // another deck: nothing for deck 1
+    main->watchCues();
+    EXPECT_EQ (steps(), juce::StringArray ("cue 1"));
+    status (2).cue.store (4.0);   // an empty deck never makes a step
+    main->watchCues();
+    status (2).cue.store (5.0);
     main->watchCues();
     EXPECT_EQ (steps(), juce::StringArray ("cue 1"));
 
