@@ -4,6 +4,8 @@
 #include "library/Library.h"
 #include "window/DigWindow.h"
 
+#include <cmath>
+
 namespace corandel
 {
 namespace
@@ -134,7 +136,8 @@ void MainComponent::keepGrid (int deck, double bpm, double firstBeat)
     const auto& status = engine.decks[(size_t) d].status;
     const auto shown = engine.publishedTrack (d);
     // A report about a grid the deck no longer shows (its track went) is old news.
-    if (shown == nullptr || status.gridBpm.load() != bpm || status.firstBeat.load() != firstBeat)
+    const auto differs = [] (double x, double y) { return std::abs (x - y) > 1.0e-9; };
+    if (shown == nullptr || differs (status.gridBpm.load(), bpm) || differs (status.firstBeat.load(), firstBeat))
         return;
 
     const auto grid = "deck " + juce::String (d + 1) + ": the grid is " + juce::String (bpm, 2) + " BPM";
