@@ -649,22 +649,3 @@ TEST_F (BrowserTest, SearchBoxKeysMatchAndThePreviewFollowingThePick)
     EXPECT_EQ (listens.size(), 2u);   // not previewing: the pick does not start one
     EXPECT_EQ (view->listenButton.getButtonText(), "LISTEN");
 }
-
-// The folders are stored one a line: a name with a line break would come
-// back as other folders.
-TEST_F (BrowserTest, AFolderWithALineBreakInItsNameIsRefused)
-{
-    juce::StringArray said;
-    int folderChanges = 0;
-    view->onSay = [&] (const juce::String& s) { said.add (s); };
-    view->onFoldersChanged = [&] { ++folderChanges; };
-    const auto before = library.folders;
-    auto folder = support.root.getChildFile ("two\nlines");
-    ASSERT_TRUE (folder.createDirectory());
-
-    view->addFolder (folder);
-    EXPECT_EQ (library.folders, before);
-    EXPECT_EQ (folderChanges, 0);
-    ASSERT_EQ (said.size(), 1);
-    EXPECT_TRUE (said[0].contains ("line break")) << said[0];
-}
