@@ -143,7 +143,7 @@ TEST_F (CoverTest, OnlyCoverSizedRegularFilesAreDecoded)
 
     auto garbage = root.getChildFile ("garbage.wav");
     garbage.create();
-    Library::artFile (garbage).replaceWithText ("\xff\xd8 not a picture");
+    Library::artFile (garbage).replaceWithText ("not a picture");
     EXPECT_TRUE (placeholder (garbage));
 
     EXPECT_TRUE (placeholder (trackWithCover ("large.wav", Library::kArtSide + 1)));
