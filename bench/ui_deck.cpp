@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 
 namespace
@@ -121,6 +122,7 @@ BENCHMARK (headerRepaint)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 // One refresh of a playing panel without its paint: toggles, texts, pads,
 // the widgets' refresh and the repaint requests. Budget 0.1 ms a panel.
+// The panel is on no screen, so a repaint request is only marked.
 void refreshWithoutPaint (benchmark::State& state)
 {
     guiUntilExit();
@@ -129,7 +131,12 @@ void refreshWithoutPaint (benchmark::State& state)
     double seconds = 0;
     for (auto _ : state)
     {
-        deck.play (tick++);
+        // a SYNC moving the rate (the fader follows every tick) and a hot
+        // cue set now and then (the pads relabel)
+        deck.play (tick);
+        deck.status().tempoPercent = 2.0 * std::sin (tick * 0.1);
+        deck.status().hot[2] = (tick / 16) % 2 == 0 ? 40.0 : -1.0;
+        ++tick;
         const auto start = std::chrono::steady_clock::now();
         deck.view.refresh();
         seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();

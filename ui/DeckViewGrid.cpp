@@ -155,8 +155,6 @@ void DeckView::snapArrived (juce::Component::SafePointer<DeckView> panel, const 
         v.say ("SNAP dropped - the grid was changed while it listened (SNAP again)");
         return;
     }
-    if (! (r.newBpm > 1) || ! std::isfinite (r.newFirst))
-        return;
     const double shift = foldedShift (first, r.newFirst, r.newBpm);
     if (std::abs (r.newBpm - bpm) > 1e-6)
         v.send (Cmd::gridScale, r.newBpm / bpm);
