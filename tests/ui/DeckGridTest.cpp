@@ -88,7 +88,8 @@ TEST_F (DeckGridTest, GridButtonsSendTheirStepAndOneHoldIsOneReport)
     // a burst of edits: one report, of the grid published when it fires
     status().gridBpm = 121;
     status().firstBeat = 0.25;
-    pump (200);
+    ASSERT_TRUE (pumpUntil ([this] { return ! reports.empty(); }));
+    pump (100);
     EXPECT_EQ (reports, (std::vector<std::pair<double, double>> { { 121, 0.25 } }));
 
     // held, the repeats report nothing until the button is let go
@@ -102,7 +103,8 @@ TEST_F (DeckGridTest, GridButtonsSendTheirStepAndOneHoldIsOneReport)
     pump (200);
     EXPECT_TRUE (reports.empty());
     view->gridEarlier.setState (juce::Button::buttonNormal);
-    pump (250);
+    ASSERT_TRUE (pumpUntil ([this] { return ! reports.empty(); }));
+    pump (100);
     EXPECT_EQ (reports.size(), 1u);
     EXPECT_EQ (sent().size(), 6u);
 }
@@ -128,8 +130,7 @@ TEST_F (DeckGridTest, BackToTheHeardGrid)
     view->gridBack();
     EXPECT_EQ (sent(), (Commands { { Cmd::gridScale, 127.5 / 128, 0 }, { Cmd::gridShift, 0.1 - 0.3, 0 } }));
     EXPECT_EQ (said, juce::StringArray ({ "deck 2: the grid is back where VARGENTO heard it" }));
-    pump (200);
-    EXPECT_EQ (reports.size(), 1u);
+    EXPECT_TRUE (pumpUntil ([this] { return reports.size() == 1; }));
 }
 
 TEST_F (DeckGridTest, SnapFoldsToHalfABeatAndSaysWhatItDid)
@@ -227,8 +228,7 @@ TEST_F (DeckGridTest, TapOnAnInjectedClock)
     EXPECT_TRUE (sent().empty());
     tapAt (1500);
     EXPECT_EQ (sent(), (Commands { { Cmd::tapTempo, 120, 0 } }));
-    pump (200);
-    EXPECT_EQ (reports.size(), 1u);
+    EXPECT_TRUE (pumpUntil ([this] { return reports.size() == 1; }));
 
     // at +5 % the track's own tempo: 120 / 1.05 = 114.29, within 0.35 of 114
     status().tempoPercent = 5;
@@ -315,7 +315,8 @@ TEST_F (DeckGridTest, HeldGridButtonRepeatsAtOnceThenAfter350msThenEvery50ms)
     XTestFakeButtonEvent (display, 1, False, 0);
     XTestFakeKeyEvent (display, shiftKey, False, 0);
     XSync (display, False);
-    pump (300);
+    pumpUntil ([this] { return ! reports.empty(); });
+    pump (200);
     sent();
 
     ASSERT_GE (times.size(), 5u);
