@@ -2,10 +2,6 @@
 
 #include "ui/DeckViewTexts.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
 #include <atomic>
 
 namespace corandel::test
@@ -275,58 +271,60 @@ TEST_F (DeckGridTest, GridLabelTooltip)
         << view->getTooltip();
 }
 
-// Through the real X11 event path: Shift held, "<" held for a second.
+// Shift held, "<" held for a second in a real window: the press goes in
+// through the window's own event path (not XTest, whose pointer the other
+// tests on the display share), JUCE's repeat timer does the rest.
 TEST_F (DeckGridTest, HeldGridButtonRepeatsAtOnceThenAfter350msThenEvery50ms)
 {
     if (! haveDisplay())
         GTEST_SKIP() << "needs a display (xvfb-run)";
-    Display* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr);
-    int eventBase, errorBase, major, minor;
-    ASSERT_TRUE (XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor));
-
     heard();
-    view->setTopLeftPosition (40, 40);
+    // off the screen: the pointer that other tests on the display move with
+    // XTest never crosses it, so neither its events nor its modifiers reach here
+    view->setTopLeftPosition (4000, 4000);
     view->addToDesktop (0);
     view->setVisible (true);
+    auto* peer = view->getPeer();
+    ASSERT_NE (peer, nullptr);
     click (inLabel());
-    pump (200);
-    const auto at = view->gridEarlier.getScreenBounds().getCentre();
-    XTestFakeMotionEvent (display, -1, at.x, at.y, 0);
-    const auto shiftKey = XKeysymToKeycode (display, XK_Shift_L);
-    XTestFakeKeyEvent (display, shiftKey, True, 0);
-    XSync (display, False);
-    pump (150);
+    pump (100);
+    const auto at = view->gridEarlier.getBounds().getCentre().toFloat();
+    const auto mouse = [&] (juce::ModifierKeys mods) {
+        juce::ModifierKeys::currentModifiers = mods;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    };
+    mouse (juce::ModifierKeys::shiftModifier);
+    pump (50);
     sent();
 
     std::vector<double> times;
-    XTestFakeButtonEvent (display, 1, True, 0);
-    XSync (display, False);
+    mouse (juce::ModifierKeys (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::leftButtonModifier));
     const double start = juce::Time::getMillisecondCounterHiRes();
     while (juce::Time::getMillisecondCounterHiRes() - start < 1000)
     {
-        pump (2);
         for (const auto& c : sent())
         {
             EXPECT_EQ (c, (SentCommand { Cmd::gridShift, -0.001, 0 }));
             times.push_back (juce::Time::getMillisecondCounterHiRes() - start);
         }
+        pump (2);
     }
-    XTestFakeButtonEvent (display, 1, False, 0);
-    XTestFakeKeyEvent (display, shiftKey, False, 0);
-    XSync (display, False);
+    mouse (juce::ModifierKeys::shiftModifier);
+    for (const auto& c : sent())   // a repeat just before the release
+        EXPECT_EQ (c, (SentCommand { Cmd::gridShift, -0.001, 0 }));
+    EXPECT_TRUE (reports.empty());   // nothing reported while held
     pumpUntil ([this] { return ! reports.empty(); });
     pump (200);
-    sent();
 
     ASSERT_GE (times.size(), 5u);
-    EXPECT_LT (times[0], 150);                        // on the press itself
+    EXPECT_LT (times[0], 5);                          // on the press itself
     EXPECT_NEAR (times[1] - times[0], 350, 100);      // the first repeat
     const double rest = (times.back() - times[1]) / (double) (times.size() - 2);
     EXPECT_NEAR (rest, 50, 20) << times.size() << " steps";
     EXPECT_EQ (reports.size(), 1u);                   // one report for the whole hold
     view->removeFromDesktop();
-    XCloseDisplay (display);
 }
 } // namespace
 } // namespace corandel::test

@@ -158,6 +158,9 @@ TEST_F (DeckRefreshTest, TheTempoFaderUnderTheMouseIsLeftAlone)
 {
     if (! haveDisplay())
         GTEST_SKIP() << "needs a display (xvfb-run)";
+    // off the screen: the pointer that other tests on the display move with
+    // XTest never crosses it, so neither its events nor its modifiers reach here
+    view->setTopLeftPosition (4000, 4000);
     view->addToDesktop (0);
     view->setVisible (true);
     auto* peer = view->getPeer();
