@@ -136,7 +136,13 @@ int CorandelApplication::snapshot (const juce::StringArray& tokens, int flagInde
     }
     for (int i = 0; i < options.tracks.size(); ++i)
         if (auto track = demonstrationTrack (options.tracks[i], formats))
+        {
+            // as a scan would: the cover inside or beside the file becomes
+            // its cover art file, which the deck header draws
+            Entry entry;
+            Library::readFileInfo (track->file, entry);
             engine->load (i, std::move (track), TrackMemory());
+        }
 
     juce::AudioBuffer<float> scratch (4, 512);
     render (*engine, scratch);

@@ -20,7 +20,7 @@ using namespace libfiles;
 namespace
 {
     constexpr int kInfoVersion = 2;
-    constexpr int kArtSide = 220;
+    constexpr int kArtSide = Library::kArtSide;
     constexpr float kArtQuality = 0.88f;
     // Decoding allocates width x height pixels whatever the byte count, so a
     // picture's declared size is checked before it is decoded.

@@ -140,6 +140,8 @@ public:
     // As above; a missing or stale information file is left in `later` to write.
     static void readFileInfo (const juce::File& file, Entry& entry, InfoWrites* later);
     static juce::File artFile (const juce::File& file);
+    // The side of the square JPEG artFile holds, at most.
+    static constexpr int kArtSide = 220;
 
     // Analysis cache.
     static bool readCache (const juce::File& file, Analysis& analysis, TrackMemory& memory,

@@ -1,6 +1,8 @@
 #include "ui/Cover.h"
 
+#include "intake/ByteReaders.h"
 #include "library/Library.h"
+#include "library/Pictures.h"
 #include "look/Palette.h"
 
 #include <map>
@@ -10,6 +12,11 @@ namespace corandel::ui
 namespace
 {
 constexpr size_t kMostCovers = 600;
+// The scanner writes covers of at most kArtSide x kArtSide as JPEG (some
+// tens of kB); anything larger in the cache folder is not one of them and is
+// not decoded inside a paint.
+constexpr juce::int64 kMostCoverBytes = 1 << 20;
+constexpr juce::int64 kMostCoverPixels = (juce::int64) Library::kArtSide * Library::kArtSide;
 
 struct Covers
 {
@@ -20,6 +27,21 @@ Covers& covers()
 {
     static Covers cache;
     return cache;
+}
+
+// Only a regular file (a FIFO would block the paint) of a cover's size, and
+// only pictures whose header declares no more pixels than a cover has.
+juce::Image readCover (const juce::File& art)
+{
+    if (! bytes::isRegularFile (art))
+        return {};
+    const auto size = art.getSize();
+    if (size <= 0 || size > kMostCoverBytes)
+        return {};
+    juce::MemoryBlock data;
+    if (! art.loadFileAsData (data) || (juce::int64) data.getSize() > kMostCoverBytes)
+        return {};
+    return pictures::decode (data.getData(), data.getSize(), kMostCoverPixels);
 }
 
 // A missing or unreadable cover is cached as a null image, so the disk is
@@ -38,10 +60,7 @@ juce::Image coverOf (const juce::File& file)
     if (images.size() > kMostCovers)
         images.clear();
 
-    juce::Image image;
-    const auto art = Library::artFile (file);
-    if (art.existsAsFile())
-        image = juce::ImageFileFormat::loadFrom (art);
+    const auto image = readCover (Library::artFile (file));
     images.emplace (path, image);
     return image;
 }
@@ -99,7 +118,14 @@ void drawCover (juce::Graphics& g, juce::Rectangle<float> r, const juce::File& f
         drawRecord (g, r, shape, colour);
 }
 
-void forgetCovers() { covers().images.clear(); }
+void forgetCovers()
+{
+    auto& images = covers().images;
+    for (auto it = images.begin(); it != images.end();)
+        it = it->second.isValid() ? std::next (it) : images.erase (it);
+}
+
+void clearCovers() { covers().images.clear(); }
 
 int coversCached() { return (int) covers().images.size(); }
 

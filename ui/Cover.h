@@ -11,8 +11,13 @@ namespace corandel::ui
 void drawCover (juce::Graphics& g, juce::Rectangle<float> r, const juce::File& file,
                 juce::Colour colour, float corner);
 
-// Empties the cover cache (the browser's list refresh): covers are read again.
+// The browser's list refresh: forgets the tracks that had no picture, so a
+// cover written since is seen; decoded covers stay (a grid save refreshes the
+// browsers many times a minute, and decoding them all again each time is waste).
 void forgetCovers();
+
+// Empties the cover cache completely.
+void clearCovers();
 
 // Paths in the cover cache (for tests).
 int coversCached();

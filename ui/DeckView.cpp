@@ -236,31 +236,31 @@ void DeckView::buildGridRow()
     gridLater.setTooltip ("the beat GRID 10 ms later (hold: it runs; SHIFT: 1 ms)" + moves);
     gridHalf.setTooltip ("half the tempo: the analysis heard it twice as fast");
     gridDouble.setTooltip ("double the tempo: the analysis heard it half as fast");
+    gridEarlier.onClick = [this] { gridButton (Cmd::gridShift, -0.01, -0.001); };
+    gridLater.onClick = [this] { gridButton (Cmd::gridShift, 0.01, 0.001); };
+    gridHalf.onClick = [this] { gridButton (Cmd::gridScale, 0.5, 0.5); };
+    gridDouble.onClick = [this] { gridButton (Cmd::gridScale, 2.0, 2.0); };
     for (auto* b : { &gridEarlier, &gridLater, &gridHalf, &gridDouble })
     {
+        // the first step on the press itself, then the repeats while held
+        b->setTriggeredOnMouseDown (true);
         b->setRepeatSpeed (350, 50, -1);
         addChildComponent (*b);
     }
+    reportTimer.fire = [this] { report(); };
 
     look::setLamp (tap, look::deckColour (deck));
     learnable (tap, "deck.tap", {}, deck + 1);
+    tap.onClick = [this] { tapped(); };
     tap.setTooltip ("TAP the beat, 4 times or more: that becomes the track's tempo, with a beat where you "
                     "tapped (kept for this track)");
     addAndMakeVisible (tap);
     learnable (snap, "deck.grid_snap", {}, deck + 1);
+    snap.onClick = [this] { snapGrid(); };
     snap.setTooltip ("SNAP: VARGENTO listens to the whole track and fits the grid onto where the kicks really "
                      "hit (its start to a quarter of a millisecond, its tempo to a hair). Cues, loops, Q and SYNC "
                      "follow it. The GRID label shows how far it moved; click the label to undo.");
     addAndMakeVisible (snap);
-}
-
-void DeckView::refresh()
-{
-    // the controls' states, texts and pad labels come with the rest of the refresh
-    nudgeTick();
-    overview.refresh();
-    wave.refresh();
-    platter.refresh();
 }
 
 void DeckView::resized()
@@ -303,18 +303,5 @@ void DeckView::resized()
     if (master.getButtonText() != masterText)
         master.setButtonText (masterText);
     shortSync = l.shortSync;
-}
-
-void DeckView::paint (juce::Graphics& g)
-{
-    // the panel's own drawing comes with the deck drawing; the ground and a
-    // drop hint keep the controls readable until then
-    const auto& p = look::pal();
-    g.fillAll (p.panel);
-    if (dragOver)
-    {
-        g.setColour (look::deckColour (deck));
-        g.drawRect (getLocalBounds(), 2);
-    }
 }
 } // namespace corandel::ui

@@ -2,6 +2,7 @@
 
 #include "control/Router.h"
 #include "engine/Engine.h"
+#include "intake/Analysis.h"
 #include "library/Library.h"
 #include "ui/DeckViewLayout.h"
 #include "ui/Knob.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -59,6 +61,9 @@ class DeckView : public juce::Component,
 {
 public:
     DeckView (Engine& engine, Router& router, int deck);
+    // Waits for a SNAP still listening: its worker reads nothing of the panel,
+    // but must not outlive the program's threads.
+    ~DeckView() override;
 
     // Called by the main window on every second tick.
     void refresh();
@@ -68,18 +73,18 @@ public:
     juce::PopupMenu syncMenuItems() const;
     // The sync menu's completion; nothing for a dismissed menu or a gone panel.
     static void syncChosen (juce::Component::SafePointer<DeckView> panel, int result);
-    // The lane's GRID MOVED pill: the grid tools answer it.
-    void gridBack() {}
-    // Leaves GRID EDIT; true when the panel was in it.
-    bool lockGrid() { return std::exchange (gridEdit, false); }
-    // A controller's TAP and SNAP for this deck.
-    void tapped() {}
-    void snapGrid() {}
+    // The beat-grid tools; each edit ends in one report through onGridChanged.
+    void gridBack();
+    bool lockGrid();
+    void snapGrid();
+    void tapped();
+    void gridSaid();
 
     void resized() override;
     void paint (juce::Graphics&) override;
     void visibilityChanged() override;
-    juce::String getTooltip() override { return {}; }
+    void mouseUp (const juce::MouseEvent& e) override;
+    juce::String getTooltip() override;
 
     bool isInterestedInDragSource (const SourceDetails&) override { return true; }
     void itemDragEnter (const SourceDetails&) override;
@@ -132,8 +137,14 @@ public:
     std::array<double, 8> hotSeen { -2, -2, -2, -2, -2, -2, -2, -2 };
 
     DeckLayout layout;
-    // The high-resolution millisecond clock NUDGE measures its hold with.
+    // The high-resolution millisecond clock NUDGE and TAP measure with.
     std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    // What SNAP fits the grid with, on its worker thread (tests stub it).
+    using Snapper = std::function<double (const juce::AudioBuffer<float>&, double sampleRate, double bpm,
+                                          double first, double& newBpm, double& newFirst)>;
+    Snapper snapper = analysis::snapGrid;
+    // The mouse position the GRID label's tooltip is asked for (tests set it).
+    std::function<juce::Point<float>()> mouseAt;
 
 private:
     const DeckStatus& status() const;
@@ -147,6 +158,45 @@ private:
     void nudgePressed (int dir);
     void nudgeReleased();
     void load (const juce::File& file);
+    void say (const juce::String& text);
+    juce::String deckText() const;
+
+    // Beat-grid tools (DeckViewGrid.cpp).
+    struct SnapResult
+    {
+        std::shared_ptr<const Track> track;
+        double bpm, first, newBpm, newFirst, fit;
+    };
+    void gridButton (Cmd kind, double value, double shiftValue);
+    void showGridButtons (bool show);
+    bool gridButtonHeld() const;
+    void report();
+    static void snapArrived (juce::Component::SafePointer<DeckView> panel, const SnapResult& result);
+    void setSnapText (const juce::String& text);
+
+    // Drawing (DeckViewPaint.cpp).
+    void paintGround (juce::Graphics& g);
+    void paintWells (juce::Graphics& g);
+    void paintHeader (juce::Graphics& g);
+    void paintLoaded (juce::Graphics& g, const Track& track, juce::Rectangle<int> area, int right);
+    void paintTempoText (juce::Graphics& g);
+    void paintGridLabel (juce::Graphics& g);
+    void paintLockedHint (juce::Graphics& g);
+
+    // Refresh (DeckViewRefresh.cpp).
+    void refreshButtons();
+    void refreshTempo();
+    void refreshPads();
+    void repaintClipped (juce::Rectangle<int> area);
+
+    // The report of the last grid edit waits here; held grid buttons hold it
+    // back until they are let go, so one hold is one report.
+    struct ReportTimer : juce::Timer
+    {
+        std::function<void()> fire;
+        void timerCallback() override { fire(); }
+    } reportTimer;
+    std::thread snapWorker;
 
     // The pad mode each pad went down in: its release acts in that mode, so
     // a roll always ends and a hot-cue preview always returns.

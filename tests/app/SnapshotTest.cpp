@@ -134,6 +134,35 @@ TEST_F (SnapshotRun, ThreeTracksGiveFourDecks)
     keep (inWork ("four.png"), "snapshot-four-decks.png");
 }
 
+// Loaded decks show their covers: a picture beside each file becomes its
+// cover art file, as a scan makes it, and the deck header draws it.
+TEST_F (SnapshotRun, LoadedDecksShowTheirCovers)
+{
+    const auto folder = inWork ("covered");
+    folder.createDirectory();
+    for (const char* name : { "Arlo Venn - Night Drive.wav", "Mira Sol - Tidewater.wav" })
+        ASSERT_TRUE (test::writeClickTrack (folder.getChildFile (name), 8, 124));
+    juce::Image cover (juce::Image::RGB, 300, 300, true);
+    cover.clear (cover.getBounds(), juce::Colours::magenta);
+    {
+        juce::FileOutputStream out (folder.getChildFile ("cover.png"));
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (cover, out));
+    }
+    const auto r = run ("--snapshot covers.png \"covered/Arlo Venn - Night Drive.wav\" \"covered/Mira Sol - Tidewater.wav\"");
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    const auto picture = juce::ImageFileFormat::loadFrom (inWork ("covers.png"));
+    ASSERT_TRUE (picture.isValid());
+    int magenta = 0;
+    for (int y = 0; y < picture.getHeight(); y += 2)
+        for (int x = 0; x < picture.getWidth(); x += 2)
+        {
+            const auto c = picture.getPixelAt (x, y);
+            magenta += c.getRed() > 220 && c.getBlue() > 220 && c.getGreen() < 40 ? 1 : 0;
+        }
+    EXPECT_GT (magenta, 2 * 300);   // two covers of about 38 x 38 px at scale 2, every 2nd pixel
+    keep (inWork ("covers.png"), "snapshot-covers.png");
+}
+
 TEST_F (SnapshotRun, WithoutADisplayItSaysSoAndFails)
 {
     const auto r = run ("--snapshot main.png", false);

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 using namespace corandel;
 
 namespace
@@ -29,24 +31,24 @@ protected:
         root.createDirectory();
         setAppSupportFolder (root.getChildFile ("support"));
         Library::cacheFolder().createDirectory();
-        ui::forgetCovers();
+        ui::clearCovers();
     }
     void TearDown() override
     {
-        ui::forgetCovers();
+        ui::clearCovers();
         root.deleteRecursively();
     }
 
     // A track file with a square cover art file: left half red, right half blue.
-    juce::File trackWithCover (const juce::String& name)
+    juce::File trackWithCover (const juce::String& name, int side = 100)
     {
         auto track = root.getChildFile (name);
         track.create();
-        juce::Image art (juce::Image::RGB, 100, 100, true);
+        juce::Image art (juce::Image::RGB, side, side, true);
         juce::Graphics g (art);
         g.fillAll (juce::Colours::red);
         g.setColour (juce::Colours::blue);
-        g.fillRect (50, 0, 50, 100);
+        g.fillRect (side / 2, 0, side - side / 2, side);
         auto file = Library::artFile (track);
         file.getParentDirectory().createDirectory();
         juce::FileOutputStream out (file);
@@ -105,4 +107,56 @@ TEST_F (CoverTest, The602ndPathEmptiesTheCache)
     EXPECT_EQ (ui::coversCached(), 601);
     draw ({ 0, 0, 8, 8 }, root.getChildFile ("last.wav"));
     EXPECT_EQ (ui::coversCached(), 1);
+}
+
+TEST_F (CoverTest, ARefreshKeepsDecodedCoversAndForgetsTheMissingOnes)
+{
+    const auto withArt = trackWithCover ("kept.wav");
+    auto plain = root.getChildFile ("plain.wav");
+    plain.create();
+    draw ({ 0, 0, 40, 40 }, withArt);
+    draw ({ 0, 0, 40, 40 }, plain);
+    EXPECT_EQ (ui::coversCached(), 2);
+
+    // the decoded cover is not read again: gone from the disk, it still shows
+    Library::artFile (withArt).deleteFile();
+    ui::forgetCovers();
+    EXPECT_EQ (ui::coversCached(), 1);
+    EXPECT_EQ (draw ({ 0, 0, 40, 40 }, withArt).getPixelAt (5, 20), juce::Colours::red);
+    ui::clearCovers();
+    EXPECT_EQ (ui::coversCached(), 0);
+}
+
+// Files in the cache folder that no scan wrote: the placeholder, and the
+// paint neither blocks nor decodes a picture larger than a cover.
+TEST_F (CoverTest, OnlyCoverSizedRegularFilesAreDecoded)
+{
+    const auto raised = look::pal().raised;
+    const auto placeholder = [&] (const juce::File& track) {
+        return distance (draw ({ 0, 0, 40, 40 }, track).getPixelAt (3, 20), raised) <= 4;
+    };
+
+    auto empty = root.getChildFile ("empty.wav");
+    empty.create();
+    Library::artFile (empty).create();
+    EXPECT_TRUE (placeholder (empty));
+
+    auto garbage = root.getChildFile ("garbage.wav");
+    garbage.create();
+    Library::artFile (garbage).replaceWithText ("not a picture");
+    EXPECT_TRUE (placeholder (garbage));
+
+    EXPECT_TRUE (placeholder (trackWithCover ("large.wav", Library::kArtSide + 1)));
+    EXPECT_FALSE (placeholder (trackWithCover ("largest.wav", Library::kArtSide)));
+
+    auto big = root.getChildFile ("big.wav");
+    big.create();
+    juce::MemoryBlock bytes (2 << 20, true);
+    Library::artFile (big).replaceWithData (bytes.getData(), bytes.getSize());
+    EXPECT_TRUE (placeholder (big));
+
+    auto fifo = root.getChildFile ("fifo.wav");
+    fifo.create();
+    ASSERT_EQ (mkfifo (Library::artFile (fifo).getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_TRUE (placeholder (fifo));   // a FIFO opened for reading would block here
 }

@@ -578,20 +578,24 @@ TEST_F (DeckViewTest, PicturesOfTheFourLayouts)
         DeckView v (engine, router, s.deck);
         v.compact = s.compact;
         v.setSize (s.w, s.h);
-        const auto image = test::renderOffscreen (v, 2.0f);
-        test::keepPicture (image, s.name);
-        const auto ground = look::pal().panel;
-        const auto differs = [&] (juce::Rectangle<int> r) {
+        test::keepPicture (test::renderOffscreen (v, 2.0f), s.name);
+        // each child drawn where the layout put it: the panel differs there without it
+        const auto image = test::renderOffscreen (v);
+        const auto differs = [&] (juce::Component& c) {
+            c.setVisible (false);
+            const auto without = test::renderOffscreen (v);
+            c.setVisible (true);
+            const auto r = c.getBounds();
             for (int y = r.getY(); y < r.getBottom(); ++y)
                 for (int x = r.getX(); x < r.getRight(); ++x)
-                    if (image.getPixelAt (x * 2, y * 2) != ground)
+                    if (image.getPixelAt (x, y) != without.getPixelAt (x, y))
                         return true;
             return false;
         };
         for (auto* c : { (juce::Component*) &v.play, (juce::Component*) &v.cue, (juce::Component*) &v.tempo,
                          (juce::Component*) &v.pads[7], (juce::Component*) &v.snap, (juce::Component*) &v.platter,
                          (juce::Component*) &v.wave, (juce::Component*) &v.overview })
-            EXPECT_TRUE (differs (c->getBounds())) << s.name;
+            EXPECT_TRUE (differs (*c)) << s.name;
     }
 }
 } // namespace

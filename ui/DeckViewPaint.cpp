@@ -1,0 +1,245 @@
+// What a deck panel draws itself: ground, playing bar, outline, the wells
+// behind its groups, the header, the tempo offset, the GRID label and the
+// hint that the grid is locked. Colours are looked up at every paint.
+
+#include "ui/DeckView.h"
+
+#include "look/Fonts.h"
+#include "look/Legible.h"
+#include "look/Palette.h"
+#include "look/SignFont.h"
+#include "look/Well.h"
+#include "ui/Cover.h"
+#include "ui/DeckViewTexts.h"
+#include "ui/GridMoved.h"
+#include "ui/TimeText.h"
+
+#include <initializer_list>
+
+namespace corandel::ui
+{
+namespace
+{
+using R = juce::Rectangle<int>;
+
+// The smallest rectangle holding the shown members that have a size.
+R groupOf (std::initializer_list<const juce::Component*> members, std::initializer_list<R> areas = {})
+{
+    R group;
+    const auto add = [&group] (R r) {
+        if (r.isEmpty())
+            return;
+        group = group.isEmpty() ? r : group.getUnion (r);
+    };
+    for (const auto* c : members)
+        if (c->isVisible())
+            add (c->getBounds());
+    for (const auto& r : areas)
+        add (r);
+    return group;
+}
+
+juce::Colour secondary (const look::Palette& p)
+{
+    return tarn::legible::reach (p.dim, p.panel, 5.0f);
+}
+} // namespace
+
+void DeckView::paint (juce::Graphics& g)
+{
+    paintGround (g);
+    paintWells (g);
+    paintHeader (g);
+    paintTempoText (g);
+    paintGridLabel (g);
+    paintLockedHint (g);
+}
+
+void DeckView::paintGround (juce::Graphics& g)
+{
+    const auto& p = look::pal();
+    const auto colour = look::deckColour (deck);
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const auto top = p.light ? p.raised : p.raised.interpolatedWith (colour, 0.04f);
+    g.setGradientFill (juce::ColourGradient::vertical (top, 0.0f, p.panel, std::min (H, 220.0f)));
+    g.fillRoundedRectangle (0, 0, W, H, 4.0f);
+
+    const bool audible = status().audible.load();
+    g.setColour (colour.withAlpha ((juce::uint8) (audible ? 230 : 89)));
+    g.fillRoundedRectangle (6, 0, W - 12, 2, 1.0f);
+    if (audible && ! p.light)
+    {
+        g.setColour (colour.withAlpha ((juce::uint8) 31));
+        g.fillRoundedRectangle (4, 0, W - 8, 6, 3.0f);
+    }
+
+    g.setColour (dragOver ? colour : p.rule);
+    g.drawRoundedRectangle (0.5f, 0.5f, W - 1, H - 1, 4.0f, dragOver ? 2.0f : 1.0f);
+}
+
+void DeckView::paintWells (juce::Graphics& g)
+{
+    // TAP sits in SNAP's row in some layouts and in the switch column in others
+    const bool tapBySnap = std::abs (tap.getY() - snap.getY()) < 4;
+    const auto transport = groupOf ({ &master, &sync, &cue, &play });
+    auto switches = tapBySnap ? groupOf ({ &quantize, &vinyl, &keyLock }) : groupOf ({ &quantize, &vinyl, &keyLock, &tap });
+    const auto pads = groupOf ({ &modeButtons[0], &modeButtons[3], &this->pads[0], &this->pads[7] });
+    const auto loop = tapBySnap ? groupOf ({ &loopIn, &reloop, &snap, &tap }, { gridLabel })
+                                : groupOf ({ &loopIn, &reloop, &snap }, { gridLabel });
+    const auto tempoWell = groupOf ({ &range, &tempo, &nudgeDown, &nudgeUp }, { tempoText });
+
+    auto transportWell = transport;
+    // one row, as in the compact wide layout: the switches share the transport's well
+    if (! switches.isEmpty() && ! transport.isEmpty()
+        && std::abs (switches.getCentreY() - transport.getCentreY()) < 8)
+    {
+        transportWell = transport.getUnion (switches);
+        switches = {};
+    }
+    const auto colour = look::deckColour (deck);
+    for (const auto& r : { transportWell, switches, pads, loop, tempoWell })
+        look::drawWell (g, r.toFloat(), colour);
+}
+
+void DeckView::paintHeader (juce::Graphics& g)
+{
+    const auto& p = look::pal();
+    const auto colour = look::deckColour (deck);
+    const int hx = headerArea.getX(), hy = headerArea.getY(), hw = headerArea.getWidth(), hh = headerArea.getHeight();
+    if (hw <= 0 || hh <= 0)
+        return;
+
+    const int n = std::min (hw, 30);
+    g.setColour (colour);
+    g.setFont (look::signFont (13));
+    g.drawText (juce::String (deck + 1), hx, hy, n, hh, juce::Justification::centred, false);
+
+    // the GAIN knob and ON button sit in the next 80 px
+    const int gainRoom = std::min (hw - n, 80);
+    const int x = hx + n + gainRoom;
+    int rem = hw - n - gainRoom;
+    const int rw = std::min ({ 150, rem, std::max (96, rem / 3) });
+    rem -= rw;
+
+    const auto track = engine.trackOf (deck);
+    if (track != nullptr && status().loaded.load())
+    {
+        paintLoaded (g, *track, { x, hy, rem, hh }, rw);
+        return;
+    }
+    const bool waiting = loading.isNotEmpty();
+    g.setColour (waiting ? colour : p.quiet());
+    g.setFont (look::font (8));
+    g.drawText (emptyHeader (loading), x, hy, rem, hh, juce::Justification::centredLeft, true);
+}
+
+// area: the room between the GAIN place and the right column, rw wide.
+void DeckView::paintLoaded (juce::Graphics& g, const Track& track, juce::Rectangle<int> area, int rw)
+{
+    const auto& p = look::pal();
+    const auto colour = look::deckColour (deck);
+    const auto quietText = secondary (p);
+    const auto& s = status();
+    const int hy = area.getY(), hh = area.getHeight();
+    int x = area.getX(), rem = area.getWidth();
+    int rx = area.getRight(), rightWidth = rw;
+
+    if (rem > hh + 110)
+    {
+        const int cs = std::min (rem, hh);
+        drawCover (g, juce::Rectangle<int> (x + 1, hy + 1, cs - 2, hh - 2).toFloat(), track.file, colour, 3.0f);
+        x += cs;
+        rem -= cs;
+        const int gap = std::min (8, rem);
+        x += gap;
+        rem -= gap;
+    }
+
+    const Tags tags = tagsFor ? tagsFor (track.file) : Tags();
+    if (tags.colour > 0)
+    {
+        const int bw = std::min (5, rem);
+        g.setColour (look::Palette::tagColour (std::min (tags.colour, 8)));
+        g.fillRoundedRectangle ((float) x, (float) hy + 6, (float) bw, (float) hh - 12, 2.0f);
+        x += bw;
+        rem -= bw;
+        const int gap = std::min (7, rem);
+        x += gap;
+        rem -= gap;
+    }
+    if (tags.energy > 0)
+    {
+        const int ew = std::min (rightWidth, 40);
+        for (int k = 0; k < 5; ++k)
+        {
+            g.setColour (tags.energy >= k + 1 ? p.text : p.rule);
+            g.fillEllipse (juce::Rectangle<float> (4.5f, 4.5f).withCentre ({ (float) rx + 6 + 7 * k, hy + hh / 2.0f }));
+        }
+        rx += ew;
+        rightWidth -= ew;
+    }
+
+    const int t = std::min (hh, hh / 2 + 2);
+    g.setColour (p.text);
+    g.setFont (look::font (10));
+    g.drawFittedText (track.title, x, hy, rem, t, juce::Justification::bottomLeft, 1, 0.8f);
+    auto second = track.artist;
+    if (track.analysis.key.isNotEmpty())
+        second << "     " << track.analysis.key << "  " << track.analysis.camelot;
+    g.setColour (quietText);
+    g.setFont (look::font (7));
+    g.drawFittedText (second, x, hy + t, rem, hh - t, juce::Justification::topLeft, 1, 0.8f);
+
+    const int t2 = std::min (hh, hh / 2 + 3);
+    g.setColour (s.sync.load() ? colour : p.text);
+    g.setFont (look::font (11));
+    g.drawText (headerBpm (s.bpm.load()), rx, hy, rightWidth, t2, juce::Justification::bottomRight, false);
+
+    const double length = s.length.load(), position = s.position.load();
+    const auto remaining = remainingText (length, position);
+    const auto remainingFont = look::mono (9);
+    juce::Rectangle<int> strip (rx, hy + t2, rightWidth, hh - t2);
+    const int remainingWidth = std::min ((int) std::ceil (remainingFont.getStringWidthFloat (remaining)) + 2, rightWidth);
+    const auto remainingArea = strip.removeFromRight (remainingWidth);
+    g.setColour (remainingWarns (length, position, s.audible.load()) ? p.hot : p.text);
+    g.setFont (remainingFont);
+    g.drawText (remaining, remainingArea, juce::Justification::topRight, false);
+    g.setColour (quietText);
+    g.setFont (look::mono (7.5f));
+    g.drawText (timeText (position, false) + "  ", strip, juce::Justification::topRight, false);
+}
+
+void DeckView::paintTempoText (juce::Graphics& g)
+{
+    if (tempoText.isEmpty())
+        return;
+    g.setColour (secondary (look::pal()));
+    g.setFont (look::mono (6));
+    g.drawText (tempoOffset (status().tempoPercent.load()), tempoText, juce::Justification::centred, false);
+}
+
+void DeckView::paintGridLabel (juce::Graphics& g)
+{
+    if (gridLabel.isEmpty())
+        return;
+    double ms = 0, gridBpm = 0, heardBpm = 0;
+    const bool moved = gridMovedBy (engine, deck, ms, gridBpm, heardBpm);
+    const auto label = gridLabelText (moved, ms, gridBpm, heardBpm, gridEdit);
+    g.setColour (label.deckColour ? look::deckColour (deck) : secondary (look::pal()));
+    g.setFont (label.mono ? look::mono (6) : look::font (6));
+    g.drawText (label.text, gridLabel, juce::Justification::centredRight, false);
+}
+
+void DeckView::paintLockedHint (juce::Graphics& g)
+{
+    if (gridEdit || gridEarlier.getWidth() <= 0)
+        return;
+    auto area = gridEarlier.getBounds();
+    if (! gridDouble.getBounds().isEmpty())
+        area = area.getUnion (gridDouble.getBounds());
+    const auto font = look::font (5.5f);
+    g.setColour (look::pal().quiet());
+    g.setFont (font);
+    g.drawText (lockedHint (font, (float) area.getWidth()), area, juce::Justification::centred, false);
+}
+} // namespace corandel::ui

@@ -1,0 +1,174 @@
+// The panel brought in line with the engine on every second tick: toggles
+// and texts set without notification (a refresh never sends a command),
+// replaced only when they differ, and only the changing areas repainted.
+
+#include "ui/DeckView.h"
+
+#include "control/Actions.h"
+#include "ui/TimeText.h"
+
+#include <cmath>
+
+namespace corandel::ui
+{
+namespace
+{
+constexpr std::array<const char*, 8> kLoopLabels { "1/4", "1/2", "1", "2", "4", "8", "16", "32" };
+constexpr std::array<const char*, 8> kRollLabels { "1/32", "1/16", "1/8", "1/4", "1/2", "1", "2", "4" };
+constexpr std::array<const char*, 8> kJumpLabels { "-1", "+1", "-2", "+2", "-4", "+4", "-8", "+8" };
+
+void setText (juce::Button& b, const juce::String& text)
+{
+    if (b.getButtonText() != text)
+        b.setButtonText (text);   // repaints the button
+}
+
+void setLit (juce::Button& b, bool lit)
+{
+    if (b.getToggleState() != lit)
+        b.setToggleState (lit, juce::dontSendNotification);
+}
+
+void setTip (juce::SettableTooltipClient& c, const juce::String& tip)
+{
+    if (c.getTooltip() != tip)
+        c.setTooltip (tip);
+}
+} // namespace
+
+void DeckView::refresh()
+{
+    nudgeTick();
+    overview.refresh();
+    wave.refresh();
+    platter.refresh();
+
+    const bool audible = status().audible.load();
+    if (audible != lastAudible)
+    {
+        lastAudible = audible;
+        repaintClipped ({ 0, 0, getWidth(), std::min (8, getHeight()) });
+    }
+    refreshButtons();
+    refreshTempo();
+    refreshPads();
+    repaintClipped (headerArea);
+    repaintClipped (tempoText);
+    repaintClipped (gridLabel);
+}
+
+void DeckView::repaintClipped (juce::Rectangle<int> area)
+{
+    area = area.getIntersection (getLocalBounds());
+    if (! area.isEmpty())
+        repaint (area);
+}
+
+void DeckView::refreshButtons()
+{
+    const auto& s = status();
+    const bool audible = s.audible.load(), queued = s.playQueued.load();
+    setLit (play, audible || queued);
+    setText (play, audible ? "PAUSE" : queued ? "PLAY..." : "PLAY");
+
+    const bool synced = s.sync.load();
+    setLit (sync, synced);
+    setLit (master, s.isMaster.load());
+
+    const bool channelOn = engine.params.channels[(size_t) deck].on.load();
+    setLit (on, channelOn);
+    setText (on, channelOn ? "ON" : "OFF");
+    gain.show (engine.params.channels[(size_t) deck].trim.load());
+
+    const juce::String base = s.tempoOnly.load() ? "TEMPO" : "SYNC";
+    const int follows = s.follows.load();
+    if (synced && follows >= 0)
+        setText (sync, shortSync ? ">" + juce::String (follows + 1) : base + " > " + juce::String (follows + 1));
+    else
+        setText (sync, base);
+
+    setLit (cue, s.cueHeld.load());
+    setLit (quantize, s.quantize.load());
+    setLit (vinyl, s.vinyl.load());
+    setLit (keyLock, s.keyLock.load());
+
+    const bool looping = s.loopActive.load();
+    for (auto* b : { &loopOut, &reloop, &loop4 })
+        setLit (*b, looping);
+    setLit (loopIn, ! looping && s.loopIn.load() >= 0 && s.loopOut.load() < 0);
+}
+
+void DeckView::refreshTempo()
+{
+    const auto& s = status();
+    const double r = s.tempoRange.load();
+    setText (range, juce::String (juce::CharPointer_UTF8 ("\xc2\xb1")) + juce::String (juce::roundToInt (r * 100)) + "%");
+
+    // never under the user's hand: the fader follows once it is let go
+    if (tempo.isMouseButtonDown())
+        return;
+    const double t = juce::jlimit (-1.0, 1.0, -(s.tempoPercent.load() / 100.0) / std::max (r, 0.01));
+    if (std::abs (t - tempo.getValue()) > 0.002)
+        tempo.setValue (t, juce::dontSendNotification);
+}
+
+void DeckView::refreshPads()
+{
+    const auto& s = status();
+    const int m = router.padMode[(size_t) deck].load();
+    const double bpm = s.gridBpm.load();
+    const double lb = s.loopActive.load() && bpm > 1 ? (s.loopOut.load() - s.loopIn.load()) * bpm / 60.0 : 0.0;
+
+    bool relabel = m != lastMode;
+    if (std::abs (lb - loopBeats) > 0.001)
+    {
+        loopBeats = lb;
+        relabel = true;
+    }
+    for (size_t i = 0; i < 8; ++i)
+        relabel = relabel || s.hot[i].load() != hotSeen[i];
+    if (! relabel)
+        return;
+
+    lastMode = m;
+    for (size_t i = 0; i < 4; ++i)
+        setLit (modeButtons[i], m == (int) i);
+    for (size_t i = 0; i < 8; ++i)
+    {
+        auto& pad = pads[i];
+        const double h = s.hot[i].load();
+        hotSeen[i] = h;
+        const juce::String number (i + 1);
+        switch (m)
+        {
+            case 0:
+                setText (pad, h >= 0 ? number + "  " + timeText (h, true) : number);
+                setLit (pad, h >= 0);
+                setTip (pad, h >= 0 ? "hot cue " + number + ": press to jump there. SHIFT-click clears it."
+                                    : "hot cue " + number + ": empty. Press to set it here.");
+                break;
+            case 1:
+            {
+                const double b = kLoopBeats[i];
+                const bool lit = loopBeats > 0 && std::abs (loopBeats - b) < 0.02 * b + 0.001;
+                setText (pad, kLoopLabels[i]);
+                setLit (pad, lit);
+                setTip (pad, lit ? "the loop playing: press to let go" : "a loop this many beats long");
+                break;
+            }
+            case 2:
+                setText (pad, kRollLabels[i]);
+                setLit (pad, false);
+                setTip (pad, "hold: a roll this many beats long; let go and the track is where it would have been");
+                break;
+            case 3:
+                setText (pad, kJumpLabels[i]);
+                setLit (pad, false);
+                setTip (pad, "jump this many beats");
+                break;
+            default:
+                break;   // a controller-only mode: the pads keep what they show
+        }
+    }
+}
+} // namespace corandel::ui
