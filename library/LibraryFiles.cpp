@@ -101,6 +101,16 @@ namespace
         return cuts;
     }
 
+    // Another thread (the tags writer) may be making the same folders at
+    // the same time, and JUCE gives up on a folder whose parent the other
+    // thread made first; a second try finds the parents there.
+    bool makeFolder (const juce::File& folder)
+    {
+        for (int attempt = 0; attempt < 3 && ! folder.isDirectory(); ++attempt)
+            folder.createDirectory();
+        return folder.isDirectory();
+    }
+
     juce::String timeStamp()
     {
         return juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
@@ -128,9 +138,7 @@ bool replaceWhole (const juce::File& target, const std::function<bool (juce::Out
 {
     if (target.getFullPathName().isEmpty() || target.isDirectory())
         return false;
-    // Another thread (the tags writer) may be making the same folder now.
-    const auto folder = target.getParentDirectory();
-    if (! folder.createDirectory().wasOk() && ! folder.isDirectory())
+    if (! makeFolder (target.getParentDirectory()))
         return false;
 
     juce::MemoryOutputStream bytes;

@@ -2,7 +2,9 @@
 
 #include "library/LibraryFiles.h"
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -392,5 +394,28 @@ TEST_F (CacheTest, AWriterKilledMidwayLeavesTheOldOrTheNewFileWhole)
         if (size == (juce::int64) old.length())
             EXPECT_EQ (target.loadFileAsString(), old);
         libfiles::replaceWhole (target, [&] (juce::OutputStream& out) { return out.writeText (old, false, false, nullptr); });
+    }
+}
+
+TEST_F (CacheTest, TwoWritersMakingTheSameFoldersBothWrite)
+{
+    // The tags writer and the message thread can both be first to write
+    // into a library folder that does not exist yet.
+    for (int round = 0; round < 40; ++round)
+    {
+        const auto folder = support.root.getChildFile ("race" + juce::String (round)).getChildFile ("a/b");
+        std::atomic<bool> go { false };
+        bool ok[2] {};
+        auto write = [&] (int i)
+        {
+            while (! go.load()) {}
+            ok[i] = libfiles::replaceWhole (folder.getChildFile (juce::String (i) + ".json"),
+                                            [] (juce::OutputStream& out) { return out.writeText ("[]", false, false, nullptr); });
+        };
+        std::thread first (write, 0), second (write, 1);
+        go = true;
+        first.join();
+        second.join();
+        EXPECT_TRUE (ok[0] && ok[1]) << "round " << round;
     }
 }
