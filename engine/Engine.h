@@ -131,6 +131,10 @@ public:
     // Frames of the running recording that are missing from its file: chunks
     // the writer's buffer could not take and blocks the disk write failed.
     std::atomic<std::int64_t> lostSamples { 0 };
+    // The rate in the running recording's WAV header. While the device runs
+    // at another rate the tap writes nothing: those frames would play back
+    // at the wrong speed and pitch.
+    std::atomic<double> recordRate { 0 };
 
     static constexpr int kRecorderBuffer = 131072;
 

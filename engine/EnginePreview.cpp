@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace corandel
 {
@@ -69,7 +70,10 @@ void Engine::renderPreview (int n)
         return;
 
     const double rate = std::max (deviceRate.load(), 1.0);
-    const float level = params.phones.load() * 0.7f;
+    // The phones level is outside input (a controller, the saved state):
+    // clamped here so that no stored value can blast the headphones.
+    const float phones = params.phones.load();
+    const float level = (std::isfinite (phones) ? std::clamp (phones, 0.0f, 1.0f) : 0.0f) * 0.7f;
     const float fadeStep = (float) (1.0 / (0.008 * rate));
     const double speed = track->sampleRate / rate;
     const float* srcL = track->audio.getReadPointer (0);

@@ -47,11 +47,13 @@ bool Engine::startRecording (std::unique_ptr<juce::AudioFormatWriter> writer, co
     // are never counted against the new file.
     stopRecording();
 
+    const double rate = writer->getSampleRate();
     auto threaded = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (
         new CountingWriter (std::move (writer), lostSamples), recorderThread, kRecorderBuffer);
     recordFile = file;
     recordedSamples.store (0);
     lostSamples.store (0);
+    recordRate.store (rate);
     {
         const juce::SpinLock::ScopedLockType lock (recorderLock);
         recorder = std::move (threaded);
@@ -75,7 +77,7 @@ void Engine::stopRecording()
 // counted as lost, never silently dropped.
 void Engine::recordChunk (int n)
 {
-    if (n <= 0 || ! recording.load())
+    if (n <= 0 || ! recording.load() || deviceRate.load() != recordRate.load())
         return;
     const juce::SpinLock::ScopedTryLockType lock (recorderLock);
     if (! lock.isLocked() || recorder == nullptr)

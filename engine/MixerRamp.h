@@ -9,7 +9,8 @@
 namespace corandel::mixing
 {
 
-inline float clamp01 (float v) { return std::clamp (v, 0.0f, 1.0f); }
+// NaN gives 0: std::clamp hands NaN back, and one NaN gain fills a bus with it.
+inline float clamp01 (float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
 // Ramp steps for a time at a rate.
 inline int stepsFor (double seconds, double rate) { return (int) std::floor (seconds * rate); }

@@ -164,8 +164,22 @@ public:
     // Merges an importer's result (one without error) into the library.
     ImportSummary mergeImport (const ImportResult& result);
 
-    // Loads a track for a deck or the preview on the loader pool.
+    // Loads a track for a deck on the loader pool.
     void load (const juce::File& file, LoadCallback callback);
+    // Loads a track for the headphone preview. Only the newest request is
+    // worth decoding: an older one still queued is dropped before it starts
+    // (its callback never runs), and deck loads queued meanwhile go first.
+    void loadPreview (const juce::File& file, LoadCallback callback);
+    // Drops every preview request that has not started (DIG closed).
+    void dropPreviews() { ++loadOrder->newestPreview; }
+
+    // Shared with the loader jobs, which may outlive a shutdown wait.
+    struct LoadOrder
+    {
+        std::atomic<int> deckLoadsWaiting { 0 };
+        std::atomic<std::uint64_t> newestPreview { 0 };
+    };
+    std::shared_ptr<LoadOrder> loadOrder = std::make_shared<LoadOrder>();
 
     std::function<void()> onChange;
     // Counts the changes of the lists above, then calls onChange. Views that

@@ -127,10 +127,12 @@ namespace
     }
 }
 
-void Library::load (const juce::File& file, LoadCallback callback)
+namespace
 {
-    auto* owner = this;
-    loader->addJob ([owner, flag = alive, file, callback = std::move (callback)]
+    // Decodes on the calling loader thread and answers on the message thread,
+    // unless the library is gone by then.
+    void loadAndReply (Library* owner, const std::shared_ptr<std::atomic<bool>>& flag, const juce::File& file,
+                       const Library::LoadCallback& callback)
     {
         juce::Thread::setCurrentThreadName ("CORANDEL loader");
         auto result = std::make_shared<LoadResult> (runLoad (file));
@@ -142,7 +144,36 @@ void Library::load (const juce::File& file, LoadCallback callback)
                 owner->analysedOne (result->file, result->analysis, result->seconds);
             callback (result->track, result->memory, result->error);
         });
+    }
+}
+
+void Library::load (const juce::File& file, LoadCallback callback)
+{
+    auto order = loadOrder;
+    ++order->deckLoadsWaiting;
+    loader->addJob ([owner = this, flag = alive, order, file, callback = std::move (callback)]
+    {
+        --order->deckLoadsWaiting;
+        loadAndReply (owner, flag, file, callback);
     });
+}
+
+void Library::loadPreview (const juce::File& file, LoadCallback callback)
+{
+    auto order = loadOrder;
+    const auto request = ++order->newestPreview;
+    std::function<juce::ThreadPoolJob::JobStatus()> job = [owner = this, flag = alive, order, request, file,
+                                                          callback = std::move (callback)]
+    {
+        if (order->newestPreview.load() != request)
+            return juce::ThreadPoolJob::jobHasFinished;
+        // the pool moves a job that wants another go behind the queued deck loads
+        if (order->deckLoadsWaiting.load() > 0)
+            return juce::ThreadPoolJob::jobNeedsRunningAgain;
+        loadAndReply (owner, flag, file, callback);
+        return juce::ThreadPoolJob::jobHasFinished;
+    };
+    loader->addJob (std::move (job));
 }
 
 } // namespace corandel

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace corandel
@@ -201,6 +202,30 @@ TEST (PreviewPlayer, TinyTracksAndSilentPhones)
         engine.process (out.channels(), 4, 512);
         EXPECT_EQ (out.largest (2), 0.0f);
         EXPECT_GT (engine.listenPos, 0.0); // it plays, only silently
+    }
+}
+
+// The phones level is outside input (a saved state, a controller): a stored
+// 50 would otherwise play the preview 35 times too loud.
+TEST (PreviewPlayer, PhonesLevelOutsideItsRangeIsClamped)
+{
+    struct Case
+    {
+        float phones;
+        float level;
+    };
+    const Case cases[] = { { 50.0f, 0.7f }, { 1.0f, 0.7f }, { -3.0f, 0.0f },
+                           { std::numeric_limits<float>::quiet_NaN(), 0.0f },
+                           { std::numeric_limits<float>::infinity(), 0.0f } };
+    for (const auto& c : cases)
+    {
+        Engine engine;
+        engine.params.phones = c.phones;
+        engine.listen (constantTrack (48000, 48000, 1.0f, 1.0f), 0.0);
+        Outputs out (1024);
+        engine.process (out.channels(), 4, 1024);
+        EXPECT_NEAR (out.at (2, 1000), c.level, 1e-5) << c.phones;
+        EXPECT_TRUE (std::isfinite (out.largest (3))) << c.phones;
     }
 }
 

@@ -267,6 +267,33 @@ TEST (RecorderTap, FailedDiskWritesAreCounted)
     EXPECT_EQ (probe.frames.load(), 0);
 }
 
+// The WAV header keeps the rate the recording started at: after the sound
+// card changes rate the tap writes nothing, until it runs at that rate again.
+TEST (RecorderTap, WritesNothingWhileTheDeviceRunsAtAnotherRate)
+{
+    Engine engine;
+    WriterProbe probe;
+    ASSERT_TRUE (engine.startRecording (std::make_unique<ProbeWriter> (probe), {}));
+    EXPECT_EQ (engine.recordRate.load(), 48000.0);
+    Outputs out (512);
+    for (int k = 0; k < 4; ++k)
+        engine.process (out.channels(), 4, 512);
+    EXPECT_EQ (engine.recordedSamples.load(), 4 * 512);
+
+    engine.prepare (44100, 512);
+    for (int k = 0; k < 4; ++k)
+        engine.process (out.channels(), 4, 512);
+    EXPECT_EQ (engine.recordedSamples.load(), 4 * 512);
+    EXPECT_EQ (engine.lostSamples.load(), 0);
+    EXPECT_TRUE (engine.recording.load()); // the main window stops it and says why
+
+    engine.prepare (48000, 512);
+    engine.process (out.channels(), 4, 512);
+    EXPECT_EQ (engine.recordedSamples.load(), 5 * 512);
+    engine.stopRecording();
+    EXPECT_EQ (probe.frames.load(), 5 * 512);
+}
+
 TEST (RecorderTap, RefusesMissingOrWideWriters)
 {
     Engine engine;

@@ -315,3 +315,46 @@ TEST_F (LoaderTest, ShutdownWithoutAnyScanEndsPromptly)
     }
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
 }
+
+// One loader thread, held while the requests queue up: the older preview is
+// dropped unheard, the deck load queued after the newer preview goes first.
+TEST_F (LoaderTest, SupersededPreviewsAreDroppedAndDeckLoadsGoFirst)
+{
+    const auto older = support.music.getChildFile ("Older.wav");
+    const auto newer = support.music.getChildFile ("Newer.wav");
+    const auto deck = support.music.getChildFile ("Deck.wav");
+    for (const auto& f : { older, newer, deck })
+        writeBeatWav (f, 2.0);
+    Library library;
+    library.entries = rowsFor ({ older, newer, deck });
+    library.loader->removeAllJobs (true, 2000);
+    library.loader = std::make_unique<juce::ThreadPool> (1);
+    juce::WaitableEvent hold;
+    library.loader->addJob ([&hold] { hold.wait (10000); });
+
+    std::vector<juce::String> answered;
+    const auto note = [&answered] (const juce::String& name) {
+        return [&answered, name] (std::shared_ptr<const Track> track, TrackMemory, juce::String) {
+            answered.push_back (name + (track != nullptr ? "" : " failed"));
+        };
+    };
+    library.loadPreview (older, note ("older"));
+    library.loadPreview (newer, note ("newer"));
+    library.load (deck, note ("deck"));
+    hold.signal();
+    ASSERT_TRUE (pumpUntil ([&] { return answered.size() >= 2; }));
+    pumpFor (100);
+    EXPECT_EQ (answered, (std::vector<juce::String> { "deck", "newer" }));
+
+    // a preview dropped by DIG closing never decodes either
+    library.loader->addJob ([&hold] { hold.wait (10000); });
+    hold.reset();
+    library.loadPreview (older, note ("late"));
+    library.dropPreviews();
+    hold.signal();
+    library.load (deck, note ("deck again"));
+    ASSERT_TRUE (pumpUntil ([&] { return answered.size() >= 3; }));
+    pumpFor (100);
+    EXPECT_EQ (answered.back(), "deck again");
+    EXPECT_EQ (answered.size(), 3u);
+}
