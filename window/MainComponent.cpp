@@ -98,10 +98,7 @@ void MainComponent::setUpButtons()
     digButton.setTooltip ("DIG: the browser in a window of its own (put it on another screen): big rows, the picked "
                           "track big, and LISTEN in the headphones (space) while you dig. Again or Esc: closes it");
 
-    recButton.onClick = [this] {
-        if (toggleRecording)
-            toggleRecording();
-    };
+    recButton.onClick = [this] { toggleRecording(); };
     controllersButton.onClick = [this] { showControllers (! controllersShown); };
     audioButton.onClick = [this] { openAudioDialog(); };
     thanksButton.onClick = [this] { openCredits(); };
@@ -109,18 +106,7 @@ void MainComponent::setUpButtons()
     fourDecksButton.onClick = [this] { setDecks (4); };
     sideBrowsersButton.onClick = [this] { setSideBrowsers (! sideBrowsers); };
     skinButton.onClick = [this] { showSkinMenu(); };
-    digButton.onClick = [this] { showDig (digWindow == nullptr || ! digWindow->isVisible()); };
-}
-
-// Only the DIG browser previews in the headphones.
-void MainComponent::wirePreview()
-{
-    digBrowser.onStopListen = [this] {
-        listening = {};
-        engine.listening = false;
-    };
-    digBrowser.listenPosition = [this] { return engine.listening.load() ? engine.listenFraction.load() : -1.0; };
-    digBrowser.listenFile = [this] { return engine.listenTrack != nullptr ? engine.listenTrack->file : juce::File(); };
+    digButton.onClick = [this] { toggleDig(); };
 }
 
 void MainComponent::wireViews()
@@ -241,42 +227,6 @@ void MainComponent::showControllers (bool show)
     resized();
 }
 
-void MainComponent::showDig (bool on)
-{
-    if (! on)
-    {
-        if (digWindow != nullptr)
-        {
-            engine.listening = false;
-            settings.setValue ("digWindow", digWindow->getWindowStateAsString());
-            digWindow->setVisible (false);
-        }
-        digButton.setToggleState (false, juce::dontSendNotification);
-        return;
-    }
-    if (digWindow == nullptr)
-    {
-        digWindow = std::make_unique<DigWindow> (digBrowser);
-        digWindow->onClose = [this] { showDig (false); };
-        digWindow->onEscape = [this] { return engine.listening.exchange (false); };
-        const auto saved = settings.getValue ("digWindow");
-        if (saved.isEmpty() || ! digWindow->restoreWindowStateFromString (saved))
-        {
-            const auto* display = digDisplay (*this);
-            const auto size = digWindowSize (display != nullptr ? display->userArea : juce::Rectangle<int>());
-            digWindow->centreWithSize (size.x, size.y);
-        }
-    }
-    digBrowser.setDecks (deckCount);
-    digBrowser.refreshList();
-    digWindow->setVisible (true);
-    digWindow->toFront (true);
-    if (digBrowser.isShowing())
-        digBrowser.grabKeyboardFocus();
-    say ("DIG: SPACE listens in the headphones, UP / DOWN the next one, RETURN loads it.  Esc or DIG again closes it");
-    digButton.setToggleState (true, juce::dontSendNotification);
-}
-
 void MainComponent::say (const juce::String& text)
 {
     status = text;
@@ -298,17 +248,6 @@ juce::String MainComponent::tooltipAt (juce::Point<int> position) const
 {
     // The status line is cut with an ellipsis when long: its tooltip holds it whole.
     return statusArea.contains (position) ? statusText() : juce::String();
-}
-
-void MainComponent::saveState()
-{
-    settings.setValue ("folders", library.folders.joinIntoString ("\n"));
-    settings.saveIfNeeded();
-}
-
-void MainComponent::restoreState()
-{
-    // The mixer, deck and window state is not saved yet, so there is nothing to bring back.
 }
 
 juce::PopupMenu MainComponent::skinMenu() const

@@ -61,6 +61,9 @@ public:
     void setSideBrowsers (bool on);
     void showControllers (bool show);
     void showDig (bool on);
+    void toggleDig();
+    // The DIG browser's LISTEN: the same file seeks at once, another loads.
+    void listenTo (const juce::File& file, double startFraction);
     void say (const juce::String& text);
 
     void saveState();
@@ -108,8 +111,12 @@ public:
     // One item per skin (id = index + 1), the current one ticked.
     juce::PopupMenu skinMenu() const;
 
-    // A handler that a later part of the window installs (recording); unset: skipped.
-    std::function<void()> toggleRecording;
+    // REC: starts recording the master into a new file, or stops and says
+    // how long. The folder is Music / TARN CORANDEL / Recordings unless set;
+    // the clock names the file.
+    void toggleRecording();
+    juce::File recordingFolder;
+    std::function<juce::Time()> clock = [] { return juce::Time::getCurrentTime(); };
 
     // LEARN on: the overlay over everything, waiting for a pick; off: the
     // router disarmed, the overlay hidden, the keyboard back to the window.
@@ -179,6 +186,10 @@ private:
                    std::shared_ptr<const Track> track, const TrackMemory& memory, const juce::String& error);
     void markPlayed (const juce::File& file);
     bool deckAudible (int deck) const;
+    void restoreDeck (int deck, const juce::File& file, double at);
+    // A recording ends when the sound card changes rate: its file keeps the first.
+    void watchRecording();
+    void finishRecording (const juce::String& before);
     void readArrangement();
     void showSkinMenu();
     void openAudioDialog();

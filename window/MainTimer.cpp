@@ -45,6 +45,7 @@ void MainComponent::timerCallback()
 
 void MainComponent::refreshHeaderTexts()
 {
+    watchRecording();
     const bool recording = engine.recording.load();
     recButton.setToggleState (recording, juce::dontSendNotification);
     const double seconds = (double) engine.recordedSamples.load() / std::max (engine.deviceRate.load(), 1.0);
