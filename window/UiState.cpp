@@ -109,7 +109,8 @@ bool UiState::read (const juce::String& text, MixerParams& m, Decks& decks)
     if (! jsonNumbersFit (text))
         return false;
     const auto set = juce::JSON::parse (text);
-    if (! set.isObject())
+    // a JSON array is an object to juce::var too
+    if (set.isArray() || set.getDynamicObject() == nullptr)
         return false;
 
     static constexpr int defaultSides[4] = { -1, 1, 0, 0 };
