@@ -77,7 +77,9 @@ public:
     // another file becomes an undo step "deck N", and the library decodes the
     // file. Only the newest load of a deck is applied when it completes.
     // startAt: seconds to start at, negative for the remembered cue.
-    void loadTrack (const juce::File& file, int deck, bool undoable, double startAt);
+    // restoring (the saved state at start-up): nothing said or marked played,
+    // no cues kept, and an audible deck is skipped without a word.
+    void loadTrack (const juce::File& file, int deck, bool undoable, double startAt, bool restoring = false);
     // Writes the cue points the deck shows into the cache of the track they
     // belong to; nothing while a load waits for the audio thread or for an
     // empty deck. The saved state keeps its decks' cues through this too.
@@ -182,11 +184,10 @@ private:
     bool escape();
     void toggleBrowserFocus();
     void showMasterMenu();
-    void loadDone (int deck, int request, const juce::File& file, double startAt,
+    void loadDone (int deck, int request, const juce::File& file, double startAt, bool restoring,
                    std::shared_ptr<const Track> track, const TrackMemory& memory, const juce::String& error);
     void markPlayed (const juce::File& file);
     bool deckAudible (int deck) const;
-    void restoreDeck (int deck, const juce::File& file, double at);
     // A recording ends when the sound card changes rate: its file keeps the first.
     void watchRecording();
     void finishRecording (const juce::String& before);

@@ -9,18 +9,6 @@
 
 namespace corandel
 {
-namespace
-{
-TrackMemory memoryOf (const DeckStatus& s)
-{
-    TrackMemory memory;
-    memory.cue = s.cue.load();
-    for (int i = 0; i < 8; ++i)
-        memory.hot[i] = s.hot[i].load();
-    return memory;
-}
-} // namespace
-
 void MainComponent::saveState()
 {
     if (digWindow != nullptr)
@@ -38,8 +26,9 @@ void MainComponent::saveState()
         if (const auto track = engine.trackOf (d))
         {
             deck.file = track->file;
-            deck.at = status.position.load();
-            Library::writeMemory (track->file, memoryOf (status));
+            // the playhead is this track's only once the deck shows it
+            deck.at = engine.publishedTrack (d) == track ? status.position.load() : 0.0;
+            keepCues (d);
         }
     }
     settings.setValue (UiState::set, UiState::write (engine.params, saved));
@@ -66,35 +55,8 @@ void MainComponent::restoreState()
         const auto& deck = saved[(size_t) d];
         engine.send (Command::make (Cmd::keyLock, d, deck.keyLock ? 1.0 : 0.0));
         if (deck.file.existsAsFile())
-            restoreDeck (d, deck.file, deck.at);
+            loadTrack (deck.file, d, false, deck.at, true);
     }
-}
-
-// A restore is no user load: nothing said, no undo step, no cue points
-// stored. It gives way to whatever happened on the deck while it decoded:
-// a deck that plays or holds a track (a newer load) is left as it is.
-void MainComponent::restoreDeck (int deck, const juce::File& file, double at)
-{
-    auto& panel = *decks[(size_t) deck];
-    const auto name = file.getFileNameWithoutExtension();
-    panel.loading = name;
-    panel.repaint();
-    juce::Component::SafePointer<MainComponent> safe (this);
-    library.load (file, [safe, deck, name, at] (std::shared_ptr<const Track> track, TrackMemory memory, juce::String) {
-        if (safe == nullptr)
-            return;
-        auto& view = *safe->decks[(size_t) deck];
-        if (view.loading == name)
-        {
-            view.loading = {};
-            view.repaint();
-        }
-        auto& engine = safe->engine;
-        if (track == nullptr || engine.decks[(size_t) deck].status.audible.load() || engine.trackOf (deck) != nullptr)
-            return;
-        engine.load (deck, std::move (track), memory);
-        engine.send (Command::make (Cmd::seek, deck, at));
-    });
 }
 
 } // namespace corandel

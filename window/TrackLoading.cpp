@@ -56,17 +56,19 @@ void MainComponent::keepCues (int deck)
         Library::writeMemory (shown->file, shownMemory (engine.decks[(size_t) d].status));
 }
 
-void MainComponent::loadTrack (const juce::File& file, int deck, bool undoable, double startAt)
+void MainComponent::loadTrack (const juce::File& file, int deck, bool undoable, double startAt, bool restoring)
 {
     const int d = clampDeck (deck);
     if (deckAudible (d))
     {
-        say (busyText (d));
+        if (! restoring)
+            say (busyText (d));
         return;
     }
 
     const auto current = engine.trackOf (d);
-    keepCues (d);
+    if (! restoring)
+        keepCues (d);
     if (current != nullptr && undoable && current->file != file)
     {
         // The playhead is the current track's only when the status shows it.
@@ -78,15 +80,17 @@ void MainComponent::loadTrack (const juce::File& file, int deck, bool undoable, 
     }
 
     const auto name = file.getFileNameWithoutExtension();
-    say ("loading " + name + " on deck " + juce::String (d + 1) + "...");
+    if (! restoring)
+        say ("loading " + name + " on deck " + juce::String (d + 1) + "...");
     decks[(size_t) d]->loading = name;
     decks[(size_t) d]->repaint();
 
     const int request = ++loadRequests[(size_t) d];
     juce::Component::SafePointer<MainComponent> safe (this);
-    auto done = [safe, d, request, file, startAt] (std::shared_ptr<const Track> track, TrackMemory memory, juce::String error) {
+    auto done = [safe, d, request, file, startAt, restoring] (std::shared_ptr<const Track> track, TrackMemory memory,
+                                                               juce::String error) {
         if (safe != nullptr)
-            safe->loadDone (d, request, file, startAt, std::move (track), memory, error);
+            safe->loadDone (d, request, file, startAt, restoring, std::move (track), memory, error);
     };
     if (startLoad)
         startLoad (file, std::move (done));
@@ -94,7 +98,7 @@ void MainComponent::loadTrack (const juce::File& file, int deck, bool undoable, 
         library.load (file, std::move (done));
 }
 
-void MainComponent::loadDone (int d, int request, const juce::File& file, double startAt,
+void MainComponent::loadDone (int d, int request, const juce::File& file, double startAt, bool restoring,
                               std::shared_ptr<const Track> track, const TrackMemory& memory, const juce::String& error)
 {
     // A newer load of this deck is under way: it is the one the user wants.
@@ -104,6 +108,9 @@ void MainComponent::loadDone (int d, int request, const juce::File& file, double
     auto& panel = *decks[(size_t) d];
     panel.loading = {};
     panel.repaint();
+    // a restore says nothing, and leaves a deck the DJ started meanwhile alone
+    if (restoring && (track == nullptr || deckAudible (d)))
+        return;
     if (track == nullptr)
     {
         say (error);
@@ -118,6 +125,8 @@ void MainComponent::loadDone (int d, int request, const juce::File& file, double
     engine.load (d, track, memory);
     if (startAt >= 0)
         engine.send (Command::make (Cmd::seek, d, startAt));
+    if (restoring)
+        return;
     markPlayed (file);
     say (deckLine (d, *track));
 }

@@ -292,13 +292,14 @@ TEST_F (SavedStateTest, RestoreLoadSkipsADeckThatMovedOn)
     auto& m = open();
     m.restoreState();
     engine.decks[0].status.audible = true;
-    auto own = std::make_shared<Track>();
-    own->file = support.music.getChildFile ("Own.wav");
-    engine.load (1, own, {});
-    ASSERT_TRUE (test::pumpUntil ([&] { return m.decks[0]->loading.isEmpty() && m.decks[1]->loading.isEmpty(); }));
+    const auto own = track ("Own.wav");
+    m.loadTrack (own, 1, true, -1.0);
+    ASSERT_TRUE (test::pumpUntil ([&] { return engine.trackOf (1) != nullptr; }));
+    ASSERT_TRUE (test::pumpUntil ([&] { return m.decks[0]->loading.isEmpty(); }));
+    test::pumpFor (200);
     EXPECT_EQ (engine.trackOf (0), nullptr);
-    EXPECT_EQ (engine.trackOf (1), own);
-    EXPECT_EQ (m.decks[0]->loading, "");
+    EXPECT_EQ (engine.trackOf (1)->file, own);
+    EXPECT_TRUE (m.status.startsWith ("deck 2:")) << m.status;   // the DJ's load speaks, the restore does not
 }
 
 TEST_F (SavedStateTest, SaveAndRestoreRoundTripWithoutADevice)
@@ -311,6 +312,8 @@ TEST_F (SavedStateTest, SaveAndRestoreRoundTripWithoutADevice)
         library.load (one, [&] (std::shared_ptr<const Track> t, TrackMemory, juce::String) { loaded = t; });
         ASSERT_TRUE (test::pumpUntil ([&] { return loaded != nullptr; }));
         engine.load (0, loaded, {});
+        juce::AudioBuffer<float> out (4, 512);   // the audio thread's install, then what it publishes
+        engine.process (out.getArrayOfWritePointers(), 4, 512);
         auto& s = engine.decks[0].status;
         s.position = 2.25;
         s.keyLock = true;
