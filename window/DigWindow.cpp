@@ -30,6 +30,12 @@ void DigWindow::closeButtonPressed()
         onClose();
 }
 
+void DigWindow::focusGained (FocusChangeType)
+{
+    if (auto* content = getContentComponent(); content != nullptr && content->isShowing())
+        content->grabKeyboardFocus();
+}
+
 juce::Point<int> digWindowSize (juce::Rectangle<int> usableArea)
 {
     if (usableArea.getWidth() <= 0 || usableArea.getHeight() <= 0)

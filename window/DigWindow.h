@@ -16,6 +16,9 @@ public:
 
     bool keyPressed (const juce::KeyPress&) override;
     void closeButtonPressed() override;
+    // The window itself takes the focus when the desktop hands it over; the
+    // browser (its table) gets it, so that the keys its hint names work.
+    void focusGained (FocusChangeType) override;
 
     std::function<void()> onClose;
     std::function<bool()> onEscape;   // true when Esc was used up (a preview stopped)
