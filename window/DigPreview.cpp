@@ -6,6 +6,7 @@
 #include "library/Library.h"
 #include "look/Palette.h"
 #include "window/DigWindow.h"
+#include "window/UiState.h"
 
 namespace corandel
 {
@@ -65,7 +66,7 @@ void MainComponent::showDig (bool on)
             listening = {};
             library.dropPreviews();
             engine.listening = false;
-            settings.setValue ("digWindow", digWindow->getWindowStateAsString());
+            settings.setValue (UiState::digWindow, digWindow->getWindowStateAsString());
             digWindow->setVisible (false);
         }
         digButton.setToggleState (false, juce::dontSendNotification);
@@ -83,7 +84,7 @@ void MainComponent::showDig (bool on)
             engine.listening = false;
             return true;
         };
-        const auto saved = settings.getValue ("digWindow");
+        const auto saved = settings.getValue (UiState::digWindow);
         if (saved.isEmpty() || ! digWindow->restoreWindowStateFromString (saved))
         {
             const auto* display = digDisplay (*this);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace corandel
 {
@@ -202,6 +203,31 @@ TEST (UiStateWrite, KeysInTheirOrderAndReadBackAlike)
     EXPECT_EQ (r.decks[1].at, 42.25);
     EXPECT_TRUE (r.decks[3].keyLock);
     EXPECT_EQ (r.decks[3].file, juce::File());
+}
+
+// JSON has no NaN: a NaN or infinite value is written as null and comes
+// back as its default; a hand-written NaN makes the text unusable.
+TEST (UiStateWrite, NonFiniteValuesComeBackAsDefaults)
+{
+    MixerParams m;
+    m.phones = std::numeric_limits<float>::quiet_NaN();
+    m.channels[1].trim = std::numeric_limits<float>::infinity();
+    m.drive = -std::numeric_limits<float>::infinity();
+    UiState::Decks decks;
+    decks[0] = { false, juce::File ("/music/one.wav"), std::numeric_limits<double>::quiet_NaN() };
+    const auto text = UiState::write (m, decks);
+    EXPECT_TRUE (text.contains ("null"));
+
+    MixerParams back;
+    disturb (back);
+    const auto r = readInto (back, text);
+    ASSERT_TRUE (r.ok);
+    EXPECT_EQ (back.phones.load(), 0.7f);
+    EXPECT_EQ (back.channels[1].trim.load(), 0.0f);
+    EXPECT_EQ (back.drive.load(), 0.35f);
+    EXPECT_EQ (r.decks[0].at, 0.0);
+
+    EXPECT_FALSE (readInto (back, R"({"phones": NaN})").ok);
 }
 
 class SavedStateTest : public MainWindowTest
