@@ -80,18 +80,19 @@ void LibraryView::ListenBar::mouseDrag (const juce::MouseEvent& event)
 
 void LibraryView::toggleListen()
 {
-    const auto picked = pickedFileOf (*this).getFullPathName();
+    const auto picked = pickedFileOf (*this);
     if (positionOf (*this) >= 0)
     {
-        if (! listenFile || listenFile().getFullPathName().equalsIgnoreCase (picked) || picked.isEmpty())
+        // juce::File compares as the file system does: on Linux case matters
+        if (! listenFile || listenFile() == picked || picked == juce::File())
         {
             if (onStopListen)
                 onStopListen();
             return;
         }
     }
-    if (picked.isNotEmpty() && onListen)
-        onListen (juce::File (picked), 0.25);
+    if (picked != juce::File() && onListen)
+        onListen (picked, 0.25);
 }
 
 } // namespace corandel::ui

@@ -33,9 +33,8 @@ const Entry* shownEntry (const LibraryView& view)
     const auto* picked = view.pickedEntry();
     if (picked == nullptr)
         return nullptr;
-    const auto path = picked->file.getFullPathName();
     for (int row : view.rows)
-        if (view.library.entries[(size_t) row].file.getFullPathName().equalsIgnoreCase (path))
+        if (view.library.entries[(size_t) row].file == picked->file)
             return &view.library.entries[(size_t) row];
     return picked;
 }

@@ -25,8 +25,9 @@ void MainComponent::wirePreview()
 
 void MainComponent::listenTo (const juce::File& file, double startFraction)
 {
+    // Linux file names differ by case, so the paths are compared as they are
     const auto path = file.getFullPathName();
-    if (auto heard = engine.listenTrack; heard != nullptr && heard->file.getFullPathName().equalsIgnoreCase (path))
+    if (auto heard = engine.listenTrack; heard != nullptr && heard->file == file)
     {
         // a seek is the newest request too: a load still under way is dropped
         listening = path;
@@ -45,12 +46,12 @@ void MainComponent::listenTo (const juce::File& file, double startFraction)
             return;
         if (track == nullptr)
         {
-            if (safe->listening.equalsIgnoreCase (path))
+            if (safe->listening == path)
                 safe->say (error);
             return;
         }
         // asked for another file meanwhile, or stopped, or DIG closed: dropped
-        if (safe->listening.equalsIgnoreCase (path))
+        if (safe->listening == path)
             safe->engine.listen (std::move (track), startFraction);
     });
 }

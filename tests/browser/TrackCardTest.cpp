@@ -225,14 +225,15 @@ TEST_F (CardTest, ToggleListenTable)
         EXPECT_EQ (calls.joinIntoString (","), c.expect) << c.position << " " << c.heard << " " << (c.picked ? c.picked : "-");
     }
 
-    // heard file names compared ignoring case
+    // Linux file names differ by case: another file, so the preview switches
     juce::StringArray calls;
     view->listenPosition = [] { return 0.2; };
     view->listenFile = [&] { return juce::File (fileOf ("Sun").getFullPathName().toUpperCase()); };
+    view->onListen = [&] (const juce::File& f, double) { calls.add (f.getFileNameWithoutExtension()); };
     view->onStopListen = [&] { calls.add ("stop"); };
     pick ("Sun");
     view->toggleListen();
-    EXPECT_EQ (calls.joinIntoString (","), "stop");
+    EXPECT_EQ (calls.joinIntoString (","), "Sun");
 
     // no callbacks installed (the side browsers): nothing happens
     view->listenPosition = nullptr;

@@ -71,7 +71,7 @@ TEST_F (DigPreviewTest, TheSameFileSeeksWithoutALoad)
     const auto track = trackFor (file);
     engine.listen (track, 0.1);
     m.say ("before");
-    m.listenTo (juce::File (file.getFullPathName().toUpperCase()), 0.6);
+    m.listenTo (file, 0.6);
     EXPECT_EQ (engine.listenTrack, track);
     EXPECT_EQ (engine.listenSeek.load(), 0.6);
     EXPECT_TRUE (engine.listening.load());
