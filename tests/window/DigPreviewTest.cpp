@@ -212,7 +212,7 @@ TEST_F (DigPreviewTest, CloseButtonIsDigOffAndThePlaceIsKept)
 
 // Through the real X11 path: the DIG browser's table has the keyboard, so
 // Down picks the next row, SPACE previews it and RETURN loads it.
-TEST_F (DigPreviewTest, KeysInDigMovePreviewAndLoad)
+TEST_F (DigPreviewTest, KeysInDigMovePreviewAndLoadThroughX11)
 {
     if (! test::haveDisplay())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
