@@ -1,6 +1,7 @@
 #include "app/SnapshotOptions.h"
 
 #include "library/Library.h"
+#include "look/Palette.h"
 
 namespace corandel::snapshot
 {
@@ -28,6 +29,23 @@ juce::String capitals (const juce::String& text)
     for (auto c : text)
         out += (juce::juce_wchar) (c >= 0xE0 && c <= 0xFE && c != 0xF7 ? c - 0x20 : juce::CharacterFunctions::toUpperCase (c));
     return out;
+}
+
+// A skin typed without its accent ("mediodia", as most keyboards give it)
+// is the skin; any other name is kept as typed.
+juce::String skinSpelling (const juce::String& typed)
+{
+    const auto folded = [] (const juce::String& name)
+    {
+        return name.replaceCharacters (juce::CharPointer_UTF8 ("\xc3\x81\xc3\x89\xc3\x8d\xc3\x93\xc3\x9a"), "AEIOU");
+    };
+    for (const auto& skin : look::skins())
+    {
+        const juce::String name (juce::CharPointer_UTF8 (skin.name));
+        if (folded (name) == folded (typed))
+            return name;
+    }
+    return typed;
 }
 
 int mixerNamed (const juce::String& name, int current)
@@ -62,7 +80,7 @@ Options parse (const juce::StringArray& tokens, int flagIndex, const juce::File&
             if (token == "--mixer")
                 o.mixerType = mixerNamed (value, o.mixerType);
             else if (token == "--skin")
-                o.skin = capitals (value);
+                o.skin = skinSpelling (capitals (value));
             else if (const auto refusal = Library::folderRefusal (base.getChildFile (value).getFullPathName());
                      refusal.isNotEmpty())
                 o.warnings.add ("--library: " + refusal);

@@ -236,6 +236,10 @@ TEST (SnapshotOptions, TokensAreReadInOrder)
 
     o = parse (juce::String (juce::CharPointer_UTF8 ("--snapshot out.png --skin mediod\xc3\xad" "a")));
     EXPECT_EQ (o.skin, juce::String (juce::CharPointer_UTF8 ("MEDIOD\xc3\x8d" "A")));
+    o = parse ("--snapshot out.png --skin mediodia");
+    EXPECT_EQ (o.skin, juce::String (juce::CharPointer_UTF8 ("MEDIOD\xc3\x8d" "A"))) << "typed without the accent";
+    o = parse ("--snapshot out.png --skin verde");
+    EXPECT_EQ (o.skin, "VERDE");
 
     o = parse ("--snapshot out.png --mixer disco 1 2 3 a b c d e --library --what");
     EXPECT_EQ (o.mixerType, 0);
