@@ -10,6 +10,13 @@ namespace
 using namespace mixing;
 
 constexpr float kPi = 3.14159265358979f;
+
+// The headphone level knob reaches 1.4 at its top; a prepare starts the
+// ramp where the blocks aim it, so the phones never swell after a restart.
+float phonesLevel (const MixerParams& p)
+{
+    return clamp01 (p.phones.load()) * 1.4f;
+}
 } // namespace
 
 Mixer::SideGains Mixer::crossfader (const MixerParams& p)
@@ -42,8 +49,8 @@ void Mixer::prepareMaster (double rate, int blockSize)
     for (auto& g : sideGain)
         setRamp (g, steps, 1.0f);
     setRamp (masterGain, steps, masterLaw (params->master.load()));
-    setRamp (phonesGain, steps, params->phones.load());
-    setRamp (phonesBlend, steps, params->phonesMix.load());
+    setRamp (phonesGain, steps, phonesLevel (*params));
+    setRamp (phonesBlend, steps, clamp01 (params->phonesMix.load()));
     setRamp (driveLevel, stepsFor (0.1, rate), params->drive.load());
 
     using OS = juce::dsp::Oversampling<float>;
@@ -79,7 +86,7 @@ void Mixer::sumChannels (const float* const* left, const float* const* right, fl
     for (int c = 0; c < 4; ++c)
         retarget (sideGain[c], gains.forSide (params->channels[c].side.load()));
     retarget (masterGain, masterLaw (params->master.load()));
-    retarget (phonesGain, clamp01 (params->phones.load()) * 1.4f);
+    retarget (phonesGain, phonesLevel (*params));
     retarget (phonesBlend, clamp01 (params->phonesMix.load()));
 
     for (int i = 0; i < n; ++i)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace corandel
@@ -209,6 +210,27 @@ TEST (MasterBus, HeadphonesMixCueAndMaster)
         }
         EXPECT_NEAR (rig.pl[kBlock - 1], c.expectL, 1e-5) << c.mix << " " << c.phones;
         EXPECT_NEAR (rig.pr[kBlock - 1], -c.expectL, 1e-5) << c.mix << " " << c.phones;
+    }
+}
+
+TEST (MasterBus, HeadphonesStartAtTheirLevelAfterAPrepare)
+{
+    // Settings are in place before the sound card starts: the first sample
+    // already has the level the blocks keep, with no swell towards it.
+    for (float phones : { 0.5f, 2.0f, std::numeric_limits<float>::quiet_NaN() })
+    {
+        MixerParams params;
+        params.phones = phones;
+        params.phonesMix = 0;
+        Mixer mixer { &params };
+        mixer.prepareMaster (kRate, kBlock);
+        std::fill (mixer.cueL.begin(), mixer.cueL.end(), 0.2f);
+        std::fill (mixer.cueR.begin(), mixer.cueR.end(), 0.2f);
+        std::vector<float> l (kBlock, 0.0f), r (kBlock, 0.0f), pl (kBlock), pr (kBlock);
+        mixer.limitAndPhones (l.data(), r.data(), pl.data(), pr.data(), kBlock);
+        const float level = std::isnan (phones) ? 0.0f : std::min (phones, 1.0f) * 1.4f;
+        EXPECT_NEAR (pl[0], 0.2f * level, 1e-6) << phones;
+        EXPECT_NEAR (pl[kBlock - 1], 0.2f * level, 1e-6) << phones;
     }
 }
 
