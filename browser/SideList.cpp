@@ -274,7 +274,8 @@ void LibraryView::addFolderMenu()
 
 void LibraryView::folderChosen (int id, const std::vector<Place>& places)
 {
-    if (juce::isPositiveAndNotGreaterThan (id, (int) places.size()))
+    // ids count the places from 1; 0 is a dismissed menu
+    if (id >= 1 && id <= (int) places.size())
         return addFolder (places[(size_t) id - 1].folder);
     if (id != kChooseFolder)
         return;

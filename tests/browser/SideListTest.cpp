@@ -115,6 +115,9 @@ TEST_F (SideListTest, FolderMenuOverAFakeHomeAndDrives)
     EXPECT_EQ (shown.joinIntoString ("|"),
                "MUSIC +|DESKTOP|DOWNLOADS -|DOCUMENTS -|DRIVE  Archive|DRIVE  STICK|CHOOSE A FOLDER...");
 
+    const auto before = library.folders;
+    view->folderChosen (0, places);   // the menu dismissed
+    EXPECT_EQ (library.folders, before);
     view->folderChosen (6, places);
     EXPECT_TRUE (library.folders.contains (drives.getChildFile ("STICK").getFullPathName()));
 
