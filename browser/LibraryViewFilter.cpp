@@ -140,9 +140,7 @@ void LibraryView::refresh()
     {
         const bool listening = listenPosition && listenPosition() >= 0;
         listenButton.setToggleState (listening, juce::dontSendNotification);
-        const juce::String text = listening ? "STOP" : "LISTEN";
-        if (listenButton.getButtonText() != text)
-            listenButton.setButtonText (text);
+        listenButton.setButtonText (listening ? "STOP" : "LISTEN");
         listenBar.repaint();
     }
     repaint (statusArea);

@@ -300,8 +300,7 @@ void DeckView::resized()
     snap.setBounds (l.snap);
 
     const juce::String masterText = l.shortMaster ? "MST" : "MASTER";
-    if (master.getButtonText() != masterText)
-        master.setButtonText (masterText);
+    master.setButtonText (masterText);
     shortSync = l.shortSync;
 }
 } // namespace corandel::ui

@@ -172,7 +172,6 @@ private:
     bool gridButtonHeld() const;
     void report();
     static void snapArrived (juce::Component::SafePointer<DeckView> panel, const SnapResult& result);
-    void setSnapText (const juce::String& text);
 
     // Drawing (DeckViewPaint.cpp).
     void paintGround (juce::Graphics& g);
@@ -187,7 +186,6 @@ private:
     void refreshButtons();
     void refreshTempo();
     void refreshPads();
-    void repaintClipped (juce::Rectangle<int> area);
 
     // The report of the last grid edit waits here; held grid buttons hold it
     // back until they are let go, so one hold is one report.

@@ -101,17 +101,11 @@ void DeckView::gridBack()
         return;
     const auto& a = track->analysis;
     const double heardFirst = a.heardBpm > 1 ? a.heardFirst : a.firstBeat;
-    if (std::abs (gridBpm - heardBpm) > 0.01)
+    if (tempoMoved (gridBpm, heardBpm))
         send (Cmd::gridScale, heardBpm / gridBpm);
     send (Cmd::gridShift, heardFirst - status().firstBeat.load());
     gridSaid();
     say ("the grid is back where VARGENTO heard it");
-}
-
-void DeckView::setSnapText (const juce::String& text)
-{
-    if (snap.getButtonText() != text)
-        snap.setButtonText (text);
 }
 
 void DeckView::snapGrid()
@@ -126,7 +120,7 @@ void DeckView::snapGrid()
         return;
     }
     snapping = true;
-    setSnapText ("...");
+    snap.setButtonText ("...");
     if (snapWorker.joinable())
         snapWorker.join();   // the last one has posted its result and is ending
     snapWorker = std::thread ([panel = juce::Component::SafePointer<DeckView> (this), fit = snapper,
@@ -144,7 +138,7 @@ void DeckView::snapArrived (juce::Component::SafePointer<DeckView> panel, const 
         return;
     auto& v = *panel;
     v.snapping = false;
-    v.setSnapText ("SNAP");
+    v.snap.setButtonText ("SNAP");
     if (v.engine.trackOf (v.deck) != r.track)
         return;   // another track came while it listened
     // the fit is of the grid SNAP started from: one moved since (TAP, GRID

@@ -17,18 +17,9 @@ constexpr std::array<const char*, 8> kLoopLabels { "1/4", "1/2", "1", "2", "4", 
 constexpr std::array<const char*, 8> kRollLabels { "1/32", "1/16", "1/8", "1/4", "1/2", "1", "2", "4" };
 constexpr std::array<const char*, 8> kJumpLabels { "-1", "+1", "-2", "+2", "-4", "+4", "-8", "+8" };
 
-void setText (juce::Button& b, const juce::String& text)
-{
-    if (b.getButtonText() != text)
-        b.setButtonText (text);   // repaints the button
-}
-
-void setLit (juce::Button& b, bool lit)
-{
-    if (b.getToggleState() != lit)
-        b.setToggleState (lit, juce::dontSendNotification);
-}
-
+// A button's text and toggle state change (and repaint) only when they
+// differ, so setting them on every refresh costs nothing; a tooltip is
+// stored again on every call, so it is compared first.
 void setTip (juce::SettableTooltipClient& c, const juce::String& tip)
 {
     if (c.getTooltip() != tip)
@@ -47,62 +38,55 @@ void DeckView::refresh()
     if (audible != lastAudible)
     {
         lastAudible = audible;
-        repaintClipped ({ 0, 0, getWidth(), std::min (8, getHeight()) });
+        repaint (0, 0, getWidth(), 8);
     }
     refreshButtons();
     refreshTempo();
     refreshPads();
-    repaintClipped (headerArea);
-    repaintClipped (tempoText);
-    repaintClipped (gridLabel);
-}
-
-void DeckView::repaintClipped (juce::Rectangle<int> area)
-{
-    area = area.getIntersection (getLocalBounds());
-    if (! area.isEmpty())
-        repaint (area);
+    repaint (headerArea);
+    repaint (tempoText);
+    repaint (gridLabel);
 }
 
 void DeckView::refreshButtons()
 {
     const auto& s = status();
     const bool audible = s.audible.load(), queued = s.playQueued.load();
-    setLit (play, audible || queued);
-    setText (play, audible ? "PAUSE" : queued ? "PLAY..." : "PLAY");
+    play.setToggleState (audible || queued, juce::dontSendNotification);
+    play.setButtonText (audible ? "PAUSE" : queued ? "PLAY..." : "PLAY");
 
     const bool synced = s.sync.load();
-    setLit (sync, synced);
-    setLit (master, s.isMaster.load());
+    sync.setToggleState (synced, juce::dontSendNotification);
+    master.setToggleState (s.isMaster.load(), juce::dontSendNotification);
 
     const bool channelOn = engine.params.channels[(size_t) deck].on.load();
-    setLit (on, channelOn);
-    setText (on, channelOn ? "ON" : "OFF");
+    on.setToggleState (channelOn, juce::dontSendNotification);
+    on.setButtonText (channelOn ? "ON" : "OFF");
     gain.show (engine.params.channels[(size_t) deck].trim.load());
 
     const juce::String base = s.tempoOnly.load() ? "TEMPO" : "SYNC";
     const int follows = s.follows.load();
     if (synced && follows >= 0)
-        setText (sync, shortSync ? ">" + juce::String (follows + 1) : base + " > " + juce::String (follows + 1));
+        sync.setButtonText (shortSync ? ">" + juce::String (follows + 1) : base + " > " + juce::String (follows + 1));
     else
-        setText (sync, base);
+        sync.setButtonText (base);
 
-    setLit (cue, s.cueHeld.load());
-    setLit (quantize, s.quantize.load());
-    setLit (vinyl, s.vinyl.load());
-    setLit (keyLock, s.keyLock.load());
+    cue.setToggleState (s.cueHeld.load(), juce::dontSendNotification);
+    quantize.setToggleState (s.quantize.load(), juce::dontSendNotification);
+    vinyl.setToggleState (s.vinyl.load(), juce::dontSendNotification);
+    keyLock.setToggleState (s.keyLock.load(), juce::dontSendNotification);
 
     const bool looping = s.loopActive.load();
     for (auto* b : { &loopOut, &reloop, &loop4 })
-        setLit (*b, looping);
-    setLit (loopIn, ! looping && s.loopIn.load() >= 0 && s.loopOut.load() < 0);
+        b->setToggleState (looping, juce::dontSendNotification);
+    loopIn.setToggleState (! looping && s.loopIn.load() >= 0 && s.loopOut.load() < 0, juce::dontSendNotification);
 }
 
 void DeckView::refreshTempo()
 {
     const auto& s = status();
     const double r = s.tempoRange.load();
-    setText (range, juce::String (juce::CharPointer_UTF8 ("\xc2\xb1")) + juce::String (juce::roundToInt (r * 100)) + "%");
+    range.setButtonText (juce::String (juce::CharPointer_UTF8 ("\xc2\xb1")) + juce::String (juce::roundToInt (r * 100)) + "%");
 
     // never under the user's hand: the fader follows once it is let go
     if (tempo.isMouseButtonDown())
@@ -132,7 +116,7 @@ void DeckView::refreshPads()
 
     lastMode = m;
     for (size_t i = 0; i < 4; ++i)
-        setLit (modeButtons[i], m == (int) i);
+        modeButtons[i].setToggleState (m == (int) i, juce::dontSendNotification);
     for (size_t i = 0; i < 8; ++i)
     {
         auto& pad = pads[i];
@@ -142,8 +126,8 @@ void DeckView::refreshPads()
         switch (m)
         {
             case 0:
-                setText (pad, h >= 0 ? number + "  " + timeText (h, true) : number);
-                setLit (pad, h >= 0);
+                pad.setButtonText (h >= 0 ? number + "  " + timeText (h, true) : number);
+                pad.setToggleState (h >= 0, juce::dontSendNotification);
                 setTip (pad, h >= 0 ? "hot cue " + number + ": press to jump there. SHIFT-click clears it."
                                     : "hot cue " + number + ": empty. Press to set it here.");
                 break;
@@ -151,19 +135,19 @@ void DeckView::refreshPads()
             {
                 const double b = kLoopBeats[i];
                 const bool lit = loopBeats > 0 && std::abs (loopBeats - b) < 0.02 * b + 0.001;
-                setText (pad, kLoopLabels[i]);
-                setLit (pad, lit);
+                pad.setButtonText (kLoopLabels[i]);
+                pad.setToggleState (lit, juce::dontSendNotification);
                 setTip (pad, lit ? "the loop playing: press to let go" : "a loop this many beats long");
                 break;
             }
             case 2:
-                setText (pad, kRollLabels[i]);
-                setLit (pad, false);
+                pad.setButtonText (kRollLabels[i]);
+                pad.setToggleState (false, juce::dontSendNotification);
                 setTip (pad, "hold: a roll this many beats long; let go and the track is where it would have been");
                 break;
             case 3:
-                setText (pad, kJumpLabels[i]);
-                setLit (pad, false);
+                pad.setButtonText (kJumpLabels[i]);
+                pad.setToggleState (false, juce::dontSendNotification);
                 setTip (pad, "jump this many beats");
                 break;
             default:

@@ -1,5 +1,6 @@
 #include "ui/DeckViewTexts.h"
 
+#include "ui/GridMoved.h"
 #include "ui/TimeText.h"
 
 #include <cmath>
@@ -49,7 +50,7 @@ GridLabelText gridLabelText (bool moved, double ms, double gridBpm, double heard
 {
     if (moved)
     {
-        if (std::abs (gridBpm - heardBpm) > 0.01)
+        if (tempoMoved (gridBpm, heardBpm))
             return { juce::String (gridBpm, 1), true, true };
         return { (ms >= 0 ? "+" : "") + juce::String (juce::roundToInt (ms)) + "ms", true, true };
     }

@@ -36,6 +36,6 @@ bool gridMovedBy (Engine& engine, int deck, double& ms, double& gridBpm, double&
     else if (f < -b / 2)
         f += b;
     ms = 1000.0 * f;
-    return std::abs (gridBpm - heardBpm) > 0.01 || std::abs (ms) > kGridMovedMs + kRoundingMs;
+    return tempoMoved (gridBpm, heardBpm) || std::abs (ms) > kGridMovedMs + kRoundingMs;
 }
 } // namespace corandel::ui

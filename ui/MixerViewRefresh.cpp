@@ -16,12 +16,6 @@ void follow (juce::Slider& s, float value)
     if (! s.isMouseButtonDown())
         s.setValue (value, juce::dontSendNotification);
 }
-
-void setText (juce::Button& b, const juce::String& text)
-{
-    if (b.getButtonText() != text)
-        b.setButtonText (text);
-}
 } // namespace
 
 juce::String fxLabel (bool fxOn, bool enabled, int fxType)
@@ -80,7 +74,7 @@ void MixerView::refresh()
     refreshPlates();
 
     follow (xfader, p.xfader.load());
-    setText (curve, p.sharp.load() ? "SHARP" : "SMOOTH");
+    curve.setButtonText (p.sharp.load() ? "SHARP" : "SMOOTH");
     split.setToggleState (p.split.load(), juce::dontSendNotification);
     master.show (p.master.load());
     cueMix.show (p.phonesMix.load());
@@ -136,7 +130,7 @@ void MixerView::refreshChannel (int c)
     ch.meter.feed (p.peak[c].load());
 
     const int side = f.side.load();
-    setText (ch.side, side < 0 ? "A" : (side == 0 ? "THRU" : "B"));
+    ch.side.setButtonText (side < 0 ? "A" : (side == 0 ? "THRU" : "B"));
 }
 
 void MixerView::setDecks (int n)

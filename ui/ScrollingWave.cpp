@@ -1,5 +1,6 @@
 #include "ui/ScrollingWave.h"
 
+#include "ui/GridMoved.h"
 #include "ui/WaveLook.h"
 #include "ui/WaveNorms.h"
 
@@ -54,7 +55,7 @@ double ScrollingWave::rateFactor() const
 juce::String ScrollingWave::pillText (double ms, double gridBpm, double heardBpm, int w)
 {
     juce::String text;
-    if (std::abs (gridBpm - heardBpm) > 0.01)
+    if (tempoMoved (gridBpm, heardBpm))
         text << "GRID MOVED: " << juce::String (gridBpm, 2) << " BPM (heard " << juce::String (heardBpm, 2) << ")";
     else
         text << "GRID MOVED " << (ms >= 0 ? "+" : "") << juce::String (juce::roundToInt (ms)) << " ms";

@@ -202,7 +202,6 @@ private:
     void refreshFourDecks();
     void paintMaster (juce::Graphics&);
     void paintMidiLampAndCpu (juce::Graphics&);
-    static void setTextIfChanged (juce::Button&, const juce::String&);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

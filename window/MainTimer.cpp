@@ -49,13 +49,13 @@ void MainComponent::refreshHeaderTexts()
     const bool recording = engine.recording.load();
     recButton.setToggleState (recording, juce::dontSendNotification);
     const double seconds = (double) engine.recordedSamples.load() / std::max (engine.deviceRate.load(), 1.0);
-    setTextIfChanged (recButton, recording ? "REC  " + ui::timeText (std::max (seconds, 0.0), false) : juce::String ("REC"));
+    recButton.setButtonText (recording ? "REC  " + ui::timeText (std::max (seconds, 0.0), false) : juce::String ("REC"));
 
     refreshFourDecks();
 
     const auto ports = router.ports().size();
-    setTextIfChanged (controllersButton,
-                      ports == 0 ? juce::String ("CONTROLLERS") : "CONTROLLERS  " + juce::String ((int) ports));
+    controllersButton.setButtonText (
+        ports == 0 ? juce::String ("CONTROLLERS") : "CONTROLLERS  " + juce::String ((int) ports));
 }
 
 void MainComponent::refreshFourDecks()
@@ -72,12 +72,6 @@ void MainComponent::refreshFourDecks()
         hiddenDecksPlaying = hidden;
         fourDecksButton.setTooltip (hidden ? kHiddenDecksTip : kFourDecksTip);
     }
-}
-
-void MainComponent::setTextIfChanged (juce::Button& button, const juce::String& text)
-{
-    if (button.getButtonText() != text)
-        button.setButtonText (text);
 }
 
 } // namespace corandel
