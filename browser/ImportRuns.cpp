@@ -140,7 +140,8 @@ void LibraryView::importChosen (int id, const juce::File& traktor, const juce::F
     juce::Component::SafePointer<LibraryView> self (this);
     auto choose = [this, self] (const juce::String& title, const juce::String& pattern, bool folders, Importer importer)
     {
-        chooseThen (title, pattern, folders, [self, importer] (const juce::File& chosen)
+        chooseThen (title, pattern, folders, juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                    [self, importer] (const juce::File& chosen)
         {
             if (self != nullptr && chosen != juce::File())
                 self->runImport ([importer, chosen] { return importer (chosen); });

@@ -316,7 +316,8 @@ private:
     void runListRefresh();
     bool belongsHere (int deck) const;
     void dropOnCrate (int crate, const juce::StringArray& files);
-    void chooseThen (const juce::String& title, const juce::String& pattern, bool folders,
+    // The file chooser (or the tests' `chooseFile`), opening at `start`.
+    void chooseThen (const juce::String& title, const juce::String& pattern, bool folders, const juce::File& start,
                      std::function<void (const juce::File&)> done);
     void putInCrate (int crate, const juce::String& path);
     void folderStep (const juce::String& name, const juce::StringArray& before, const juce::StringArray& after);

@@ -27,10 +27,6 @@ LibraryView::CellLook plain (const juce::String& text, LibraryView::Ink ink)
     return look;
 }
 
-juce::String differenceText (double d)
-{
-    return (d >= 0 ? "+" : "") + juce::String (d, 1) + "%";
-}
 } // namespace
 
 juce::Colour LibraryView::sideColour() const

@@ -59,7 +59,7 @@ void LibraryView::FolderModel::paintListBoxItem (int row, juce::Graphics& g, int
         g.setFont (font);
         g.drawText (s, x, 0, juce::jmax (0, w - x - right), h, j, true);
     };
-    g.setColour (picked ? p.text : tarn::legible::reach (p.dim, p.panel, 5.0f));
+    g.setColour (picked ? p.text : owner->colourOf (LibraryView::Ink::second));
     switch (here.kind)
     {
         case 0:
@@ -280,7 +280,7 @@ void LibraryView::folderChosen (int id, const std::vector<Place>& places)
     if (id != kChooseFolder)
         return;
     juce::Component::SafePointer<LibraryView> self (this);
-    chooseThen ("A music folder", {}, true, [self] (const juce::File& chosen)
+    chooseThen ("A music folder", {}, true, musicFolder(), [self] (const juce::File& chosen)
     {
         if (self != nullptr && chosen.isDirectory())
             self->addFolder (chosen);
@@ -288,12 +288,10 @@ void LibraryView::folderChosen (int id, const std::vector<Place>& places)
 }
 
 void LibraryView::chooseThen (const juce::String& title, const juce::String& pattern, bool folders,
-                              std::function<void (const juce::File&)> done)
+                              const juce::File& start, std::function<void (const juce::File&)> done)
 {
     if (chooseFile)
         return chooseFile (title, pattern, folders, std::move (done));
-    const auto start = folders && title == "A music folder" ? musicFolder()
-                                                            : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     chooser = std::make_unique<juce::FileChooser> (title, start, pattern);
     const int flags = juce::FileBrowserComponent::openMode
                       | (folders ? juce::FileBrowserComponent::canSelectDirectories : juce::FileBrowserComponent::canSelectFiles);

@@ -20,12 +20,6 @@ namespace
 {
 const juce::String kHint = "pick a track: its cover, what it is, and how it sits against the deck playing";
 
-juce::Colour secondText()
-{
-    const auto& p = look::pal();
-    return tarn::legible::reach (p.dim, p.panel, 5.0f);
-}
-
 // The entry the card shows: the first row with the picked file's path, so
 // that two rows of one file show the same card.
 const Entry* shownEntry (const LibraryView& view)
@@ -86,7 +80,7 @@ CardComparison cardComparison (const Entry& e, int refDeck, double refBpm, const
     const bool hasTempo = e.bpm > 0 && refBpm > 0;
     const double d = tempoDifference (refBpm, e.bpm);
     if (hasTempo && std::abs (d) < 50)
-        out.text += "  " + juce::String (d >= 0 ? "+" : "") + juce::String (d, 1) + "%";
+        out.text += "  " + differenceText (d);
     out.mixes = hasTempo && std::abs (d) <= 6.0 && rel.isNotEmpty();
     return out;
 }
@@ -95,7 +89,7 @@ void LibraryView::Card::paint (juce::Graphics& g)
 {
     const auto& p = look::pal();
     const float W = (float) getWidth(), H = (float) getHeight();
-    const auto accent = look::deckColour (juce::jlimit (0, 3, owner->side));
+    const auto accent = owner->sideColour();
 
     g.setGradientFill (juce::ColourGradient::vertical (p.raised.interpolatedWith (accent, p.light ? 0.0f : 0.06f), 0.0f,
                                                        p.panel, H));
@@ -131,7 +125,7 @@ void LibraryView::Card::paint (juce::Graphics& g)
                                             std::max (std::min (r - bh, 18.0f) - 2.0f, 0.0f));
         g.setColour (camelotColour (e->camelot));
         g.fillRoundedRectangle (badge, 8.0f);
-        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 217));
+        g.setColour (owner->colourOf (Ink::black));
         g.setFont (look::mono (7.0f));
         text (g, e->camelot, badge, juce::Justification::centred);
     }
@@ -142,7 +136,7 @@ void LibraryView::Card::paint (juce::Graphics& g)
     g.setColour (p.text);
     g.setFont (look::font (8.5f));
     text (g, e->title, { x0, 8.0f, cw, th }, left);
-    g.setColour (secondText());
+    g.setColour (owner->colourOf (Ink::second));
     g.setFont (look::font (6.8f));
     text (g, e->artist, { x0, 8.0f + th, cw, ah }, left);
     g.setColour (accent.interpolatedWith (p.text, 0.3f));
@@ -152,7 +146,7 @@ void LibraryView::Card::paint (juce::Graphics& g)
     const auto vs = cardComparison (*e, owner->refDeck, owner->refBpm, owner->refCamelot);
     if (vs.text.isEmpty())
         return;
-    g.setColour (vs.mixes ? look::deckColour (juce::jlimit (0, 3, owner->refDeck)) : secondText());
+    g.setColour (owner->colourOf (vs.mixes ? Ink::refDeck : Ink::second));
     g.setFont (look::mono (5.8f));
     text (g, vs.text, { x0, 8.0f + h - b, tw, b }, left);
 }

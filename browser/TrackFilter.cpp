@@ -138,6 +138,11 @@ void sortRows (std::vector<int>& rows, const Library& library, SearchIndex& inde
 }
 } // namespace
 
+juce::String differenceText (double percent)
+{
+    return (percent >= 0 ? "+" : "") + juce::String (percent, 1) + "%";
+}
+
 double tempoDifference (double refBpm, double bpm)
 {
     double best = 1000.0;

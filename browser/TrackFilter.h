@@ -34,6 +34,8 @@ struct FilterResult
 // over the factors 1, 0.5 and 2 (the first one wins a tie); 1000 when either
 // has no tempo.
 double tempoDifference (double refBpm, double bpm);
+// A difference as the table and the card show it: "+1.6%", "-3.5%".
+juce::String differenceText (double percent);
 
 // Does the row pass MATCH against the reference (key mixes, tempo within 6 %)?
 bool matches (const Entry& e, double refBpm, const juce::String& refCamelot);

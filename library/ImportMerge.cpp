@@ -99,12 +99,12 @@ namespace
     }
 }
 
-juce::File Library::importFolderFor (const juce::File& track)
+juce::File Library::importFolderFor (const juce::File& track, const juce::File& home,
+                                     const juce::Array<juce::File>& drives)
 {
     if (! isTrackFile (track) || ! isAudio (track))
         return {};
-    const auto candidate = candidateFolder (track, juce::File::getSpecialLocation (juce::File::userHomeDirectory),
-                                            mountedDrives());
+    const auto candidate = candidateFolder (track, home, drives);
     if (candidate == juce::File() || ! candidate.isDirectory() || folderRefusal (candidate.getFullPathName()).isNotEmpty())
         return {};
     return candidate;
@@ -195,12 +195,14 @@ Library::ImportSummary Library::mergeImport (const ImportResult& result)
     saveCrates();
 
     juce::StringArray chosen;
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto drives = mountedDrives();
     for (const auto& t : present)
     {
         auto inside = [&t] (const juce::String& folder) { return t.path.isAChildOf (juce::File (folder)); };
         if (std::any_of (folders.begin(), folders.end(), inside) || std::any_of (chosen.begin(), chosen.end(), inside))
             continue;
-        const auto candidate = importFolderFor (t.path);
+        const auto candidate = importFolderFor (t.path, home, drives);
         if (candidate != juce::File())
             chosen.addIfNotAlreadyThere (candidate.getFullPathName());
     }

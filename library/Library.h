@@ -159,8 +159,10 @@ public:
 
     // The folder an imported track brings into the library, or an empty File
     // when it brings none: only audio files that exist, only inside the home
-    // folder (never a hidden folder of it) or on a mounted drive.
-    static juce::File importFolderFor (const juce::File& track);
+    // folder (never a hidden folder of it) or on a mounted drive; `home` and
+    // `drives` are looked up once by the caller for a whole import.
+    static juce::File importFolderFor (const juce::File& track, const juce::File& home,
+                                       const juce::Array<juce::File>& drives);
     // Merges an importer's result (one without error) into the library.
     ImportSummary mergeImport (const ImportResult& result);
 

@@ -126,10 +126,7 @@ void TagsWriter::run()
         hold.unlock();
 
         const auto text = tagsFileText (job.tags, job.moods);
-        libfiles::replaceWhole (job.target, [&text] (juce::OutputStream& out)
-        {
-            return out.writeText (text, false, false, nullptr);
-        });
+        libfiles::replaceWithBytes (job.target, text.toRawUTF8(), text.getNumBytesAsUTF8());
 
         hold.lock();
         busy = false;
