@@ -138,8 +138,10 @@ public:
 
     static constexpr int kRecorderBuffer = 131072;
 
-private:
+    // A deck index brought into 0..3.
     static int clampDeck (int deck) { return deck < 0 ? 0 : (deck > 3 ? 3 : deck); }
+
+private:
     bool releaseListHasRoom() const { return releaseList.size() < (size_t) kReleaseSlots; }
     void drainCommands();
     void installPreview();

@@ -56,6 +56,14 @@ void MainComponent::listenTo (const juce::File& file, double startFraction)
     });
 }
 
+// Stops the preview and drops one still loading, so it never starts later.
+void MainComponent::stopPreview()
+{
+    listening = {};
+    library.dropPreviews();
+    engine.listening = false;
+}
+
 // Closing DIG, by the button, Esc or the window's own close, also drops a
 // preview still loading, so it can never start after the window went.
 void MainComponent::showDig (bool on)
@@ -64,9 +72,7 @@ void MainComponent::showDig (bool on)
     {
         if (digWindow != nullptr)
         {
-            listening = {};
-            library.dropPreviews();
-            engine.listening = false;
+            stopPreview();
             settings.setValue (UiState::digWindow, digWindow->getWindowStateAsString());
             digWindow->setVisible (false);
         }
@@ -80,9 +86,7 @@ void MainComponent::showDig (bool on)
         digWindow->onEscape = [this] {
             if (! engine.listening.load())
                 return false;
-            listening = {};
-            library.dropPreviews();
-            engine.listening = false;
+            stopPreview();
             return true;
         };
         const auto saved = settings.getValue (UiState::digWindow);

@@ -180,6 +180,7 @@ private:
     void setUpButtons();
     void wireViews();
     void wirePreview();
+    void stopPreview();
     void wireSteps();
     bool escape();
     void toggleBrowserFocus();

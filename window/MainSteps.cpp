@@ -56,10 +56,8 @@ void MainComponent::learnedStep (const juce::String& port, const std::vector<Bin
                                  const std::vector<Binding>& after)
 {
     auto apply = [this, port] (const std::vector<Binding>& bindings) {
-        return [this, port, bindings] {
-            router.setLearned (port, bindings);
-            controllers.rebuild();
-        };
+        // takeBack and applyAgain rebuild the controllers panel after every step
+        return [this, port, bindings] { router.setLearned (port, bindings); };
     };
     history.add ("learn " + port, std::make_unique<Step> (apply (before), apply (after)));
 }

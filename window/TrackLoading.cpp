@@ -11,11 +11,6 @@ namespace corandel
 namespace
 {
 
-int clampDeck (int deck)
-{
-    return juce::jlimit (0, 3, deck);
-}
-
 juce::String busyText (int deck)
 {
     return "deck " + juce::String (deck + 1) + " is playing: stop it first to load another track there";
@@ -44,12 +39,12 @@ TrackMemory shownMemory (const DeckStatus& status)
 
 bool MainComponent::deckAudible (int deck) const
 {
-    return engine.decks[(size_t) clampDeck (deck)].status.audible.load();
+    return engine.decks[(size_t) Engine::clampDeck (deck)].status.audible.load();
 }
 
 void MainComponent::keepCues (int deck)
 {
-    const int d = clampDeck (deck);
+    const int d = Engine::clampDeck (deck);
     // The status may still show the track before a pending load: its cues
     // belong to that track, never to the one named for the deck.
     if (const auto shown = engine.publishedTrack (d))
@@ -58,7 +53,7 @@ void MainComponent::keepCues (int deck)
 
 void MainComponent::loadTrack (const juce::File& file, int deck, bool undoable, double startAt, bool restoring)
 {
-    const int d = clampDeck (deck);
+    const int d = Engine::clampDeck (deck);
     if (deckAudible (d))
     {
         if (! restoring)
@@ -141,7 +136,7 @@ void MainComponent::markPlayed (const juce::File& file)
 
 void MainComponent::keepGrid (int deck, double bpm, double firstBeat)
 {
-    const int d = clampDeck (deck);
+    const int d = Engine::clampDeck (deck);
     const auto& status = engine.decks[(size_t) d].status;
     const auto shown = engine.publishedTrack (d);
     // A report about a grid the deck no longer shows (its track went) is old news.

@@ -13,11 +13,6 @@ namespace corandel
 // keeps the mixer, the key locks and the decks' tracks across runs.
 struct UiState
 {
-    static constexpr const char* laneH2 = "laneH2";
-    static constexpr const char* laneH4 = "laneH4";
-    static constexpr const char* decks = "decks";
-    static constexpr const char* skin = "skin";
-    static constexpr const char* sideBrowsers = "sideBrowsers";
     static constexpr const char* digWindow = "digWindow";
     static constexpr const char* digOpen = "digOpen";
     static constexpr const char* folders = "folders";

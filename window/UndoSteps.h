@@ -29,8 +29,8 @@ public:
 class Step : public CheckedStep
 {
 public:
-    Step (std::function<void()> undoWith, std::function<void()> redoWith, bool skip = true)
-        : onUndo (std::move (undoWith)), onRedo (std::move (redoWith)), skipFirst (skip)
+    Step (std::function<void()> undoWith, std::function<void()> redoWith)
+        : onUndo (std::move (undoWith)), onRedo (std::move (redoWith))
     {
     }
 

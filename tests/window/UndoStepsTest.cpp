@@ -22,7 +22,8 @@ TEST (UndoStep, FirstPerformIsSkippedThenRedoAndUndoRun)
     EXPECT_EQ (redos, 1);
     EXPECT_EQ (step.getSizeInUnits(), 10);
 
-    Step empty ({}, {}, false);   // unset functions are skipped
+    Step empty ({}, {});   // unset functions are skipped
+    empty.skipFirst = false;
     EXPECT_TRUE (empty.perform() && empty.undo());
 }
 
