@@ -232,14 +232,10 @@ void LibraryView::crateTyped (const juce::File& file, const juce::String& typed)
     if (name.isEmpty())
         name = "CRATE " + juce::String ((int) library.crates.size() + 1);
     library.crates.push_back ({ name, {} });
+    if (file.getFullPathName().isNotEmpty())
+        library.crates.back().files.add (file.getFullPathName());
     library.saveCrates();
     library.changed();
-    if (file.getFullPathName().isNotEmpty())
-    {
-        library.crates.back().files.addIfNotAlreadyThere (file.getFullPathName());
-        library.saveCrates();
-        library.changed();
-    }
     sideList.updateContent();
     if (onSay)
         onSay ("a new crate: " + name + ". Drag tracks onto it.");
