@@ -134,14 +134,14 @@ void Library::writeCache (const juce::File& file, const Analysis& analysis, cons
     writeBoth (file, analysis, memory, seconds, title, artist);
 }
 
-void Library::writeMemory (const juce::File& file, const TrackMemory& memory)
+bool Library::writeMemory (const juce::File& file, const TrackMemory& memory)
 {
     const std::lock_guard<std::mutex> hold (cacheLockFor (file));
     auto object = objectToEdit (file);
     if (object == nullptr)
-        return;
+        return false;
     object->setProperty ("memory", memory.toVar());
-    replaceWithJson (cacheJson (file), juce::var (object.get()));
+    return replaceWithJson (cacheJson (file), juce::var (object.get()));
 }
 
 bool Library::writeGrid (const juce::File& file, double bpm, double firstBeat)

@@ -150,7 +150,8 @@ public:
     static void writeCache (const juce::File& file, const Analysis& analysis,
                             const TrackMemory& memory, double seconds,
                             const juce::String& title, const juce::String& artist);
-    static void writeMemory (const juce::File& file, const TrackMemory& memory);
+    // False when the track has no analysis file yet or the write failed.
+    static bool writeMemory (const juce::File& file, const TrackMemory& memory);
     // True when the grid was written (false: no cache file, or it could not be replaced).
     static bool writeGrid (const juce::File& file, double bpm, double firstBeat);
 

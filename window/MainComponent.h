@@ -167,6 +167,16 @@ public:
     History history { undoManager };
     // Per deck: the number of its newest load; an older completion is dropped.
     std::array<int, 4> loadRequests {};
+    // What keepCues last wrote for each deck, and the analysis file's time
+    // after that write: the periodic save rewrites (and syncs) a track's file
+    // only when its cue points moved or something else wrote the file since.
+    struct KeptCues
+    {
+        juce::File track;
+        TrackMemory memory;
+        juce::Time written;
+    };
+    std::array<KeptCues, 4> keptCues {};
     // Where a load is decoded: the library's loader, or a test's stand-in.
     std::function<void (const juce::File&, Library::LoadCallback)> startLoad;
     juce::String status;

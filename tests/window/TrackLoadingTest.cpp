@@ -1,4 +1,5 @@
 #include "DeckLoadFixture.h"
+#include "library/LibraryFiles.h"
 
 namespace corandel
 {
@@ -274,6 +275,39 @@ TEST_F (LibraryLoadTest, CuesShownForTheOldTrackNeverGoToTheNewOne)
 
     EXPECT_NEAR (cachedMemory (a).hot[2], 1.5, 0.001);
     EXPECT_EQ (cachedMemory (b).hot[2], -1.0);
+}
+
+// The state is saved every few seconds: a deck's cues are written (and
+// synced) again only when they moved or another writer changed the file.
+TEST_F (LibraryLoadTest, KeptCuesAreWrittenAgainOnlyWhenTheyMoveOrTheFileChanged)
+{
+    loadAndWait (a, 0);
+    block();
+    engine.send (Command::make (Cmd::hotCueSet, 0, 1.5, 2));
+    block();
+    main->keepCues (0);
+    ASSERT_NEAR (cachedMemory (a).hot[2], 1.5, 0.001);
+
+    // another value in the file, its time as after our write: left alone
+    const auto cache = libfiles::cacheJson (a);
+    const auto written = cache.getLastModificationTime();
+    TrackMemory other;
+    other.hot[2] = 3.0;
+    ASSERT_TRUE (Library::writeMemory (a, other));
+    ASSERT_TRUE (cache.setLastModificationTime (written));
+    main->keepCues (0);
+    EXPECT_NEAR (cachedMemory (a).hot[2], 3.0, 0.001) << "unchanged cues are not written again";
+
+    // the file changed since: the deck's cues go in again
+    ASSERT_TRUE (cache.setLastModificationTime (written + juce::RelativeTime::seconds (5)));
+    main->keepCues (0);
+    EXPECT_NEAR (cachedMemory (a).hot[2], 1.5, 0.001);
+
+    // a moved cue is written at once
+    engine.send (Command::make (Cmd::hotCueSet, 0, 2.5, 2));
+    block();
+    main->keepCues (0);
+    EXPECT_NEAR (cachedMemory (a).hot[2], 2.5, 0.001);
 }
 
 TEST_F (LibraryLoadTest, KeepGridWithAndWithoutACacheFile)
