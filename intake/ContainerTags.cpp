@@ -309,23 +309,27 @@ void fromChunks (juce::InputStream& stream, std::int64_t fileSize, bool bigEndia
     if (fileSize <= 19)
         return;
 
+    // Every chunk header is a small read at a new position: buffered, a file
+    // of millions of tiny chunks costs one pass over its bytes, and a tag or
+    // list is read only from within its own chunk, so no byte is read twice.
+    juce::BufferedInputStream buffered (&stream, 65536, false);
     FileTags info;
     std::int64_t offset = 12;
     for (;;)
     {
         std::uint8_t header[8];
-        if (! stream.setPosition (offset) || stream.read (header, 8) != 8)
+        if (! buffered.setPosition (offset) || buffered.read (header, 8) != 8)
             break;
         std::int64_t size = bigEndian ? be32 (header + 4) : le32 (header + 4);
 
         if (memcmp (header, "ID3 ", 4) == 0 || memcmp (header, "id3 ", 4) == 0)
         {
-            id3At (stream, offset + 8, tags, art);
+            id3At (buffered, offset + 8, std::min (size, fileSize - offset - 8), tags, art);
         }
         else if (! bigEndian && memcmp (header, "LIST", 4) == 0 && size > 4 && size <= kMaxListSize)
         {
             juce::MemoryBlock list;
-            if (stream.setPosition (offset + 8) && readWhole (stream, size, list)
+            if (buffered.setPosition (offset + 8) && readWhole (buffered, size, list)
                 && memcmp (list.getData(), "INFO", 4) == 0)
                 infoList (static_cast<const std::uint8_t*> (list.getData()), list.getSize(), info);
         }

@@ -75,7 +75,7 @@ void read (const juce::File& file, FileTags& tags, bool art)
 
     if (memcmp (head, "ID3", 3) == 0)
     {
-        detail::id3At (stream, 0, tags, art);
+        detail::id3At (stream, 0, stream.getTotalLength(), tags, art);
         if (stream.setPosition (10 + std::int64_t (detail::syncsafe (head + 6))))
             fromFlac (stream, tags, art);
     }

@@ -333,7 +333,7 @@ juce::String genreFromIndex (int index)
     return kGenres[index];
 }
 
-bool id3At (juce::InputStream& stream, std::int64_t position, FileTags& tags, bool art)
+bool id3At (juce::InputStream& stream, std::int64_t position, std::int64_t room, FileTags& tags, bool art)
 {
     std::uint8_t header[10];
     if (! stream.setPosition (position) || stream.read (header, 10) != 10)
@@ -345,9 +345,9 @@ bool id3At (juce::InputStream& stream, std::int64_t position, FileTags& tags, bo
     if (size >= kMaxId3Size)
         return false;
 
-    // Never ask for more than the stream still holds.
+    // Never ask for more than the stream, or the chunk holding the tag, still holds.
     auto total = stream.getTotalLength();
-    if (total >= 0 && size + 10 > total - position)
+    if ((total >= 0 && size + 10 > total - position) || size + 10 > room)
         return false;
 
     juce::MemoryBlock tag ((size_t) size + 10);

@@ -34,8 +34,10 @@ juce::String utf8Text (const std::uint8_t* data, size_t size);
 // kGenres[index] for 0..147, else empty.
 juce::String genreFromIndex (int index);
 
-// Reads the ID3v2 tag that starts at `position` and parses it into `tags`.
-bool id3At (juce::InputStream& stream, std::int64_t position, FileTags& tags, bool art);
+// Reads the ID3v2 tag that starts at `position` and parses it into `tags`;
+// false, reading nothing more, when it claims more than the `room` bytes
+// from there that may hold it (its chunk, or the rest of the file).
+bool id3At (juce::InputStream& stream, std::int64_t position, std::int64_t room, FileTags& tags, bool art);
 
 // The chunks of a RIFF (little-endian sizes) or FORM (big-endian) file:
 // ID3 chunks, and in RIFF the LIST INFO names for fields still empty.

@@ -1,5 +1,7 @@
 #include "intake/FileTags.h"
+#include "intake/TagText.h"
 #include "FileTagsFixtures.h"
+#include "support/CountingStream.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@ namespace
 {
 
 using test::box;
+using test::evenChunk;
 using test::Bytes;
 using test::formChunk;
 using test::id3Frame;
@@ -319,6 +322,38 @@ TEST (FileTagsRiff, HostileChunks)
         auto tags = readFile (scratch, "cut.wav", cut);
         if (n < 12)
             EXPECT_TRUE (tags.title.isEmpty());
+    }
+}
+
+TEST (FileTagsChunks, TinyId3ChunksClaimingTheRestOfTheFileAreEachReadOnce)
+{
+    // Thousands of 18-byte ID3 chunks, each tag's header claiming every byte
+    // to the end of the file, then one honest tag.
+    constexpr int kChunks = 3000;
+    for (const bool bigEndian : { false, true })
+    {
+        Bytes chunks;
+        for (int i = 0; i < kChunks; ++i)
+            chunks.add (evenChunk ("ID3 ", Bytes().text ("ID3").raw ({ 3, 0, 0 }).zeros (4), bigEndian));
+        chunks.add (evenChunk ("ID3 ", id3Tag (3, 0, latin1Frame (3, "TIT2", "Last")), bigEndian));
+        Bytes file;
+        file.text (bigEndian ? "FORM" : "RIFF");
+        bigEndian ? file.be32 (std::uint32_t (chunks.size() + 4)) : file.le32 (std::uint32_t (chunks.size() + 4));
+        file.text (bigEndian ? "AIFF" : "WAVE").add (chunks);
+        for (int i = 0; i < kChunks; ++i)
+        {
+            const size_t tag = 12 + size_t (i) * 18 + 8;
+            const auto claim = std::uint32_t (file.size() - tag - 10);
+            const std::uint8_t safe[] = { std::uint8_t ((claim >> 21) & 0x7f), std::uint8_t ((claim >> 14) & 0x7f),
+                                          std::uint8_t ((claim >> 7) & 0x7f), std::uint8_t (claim & 0x7f) };
+            std::copy (std::begin (safe), std::end (safe), file.v.begin() + long (tag + 6));
+        }
+
+        test::CountingStream stream (file.v);
+        FileTags tags;
+        filetags::detail::fromChunks (stream, (std::int64_t) file.size(), bigEndian, tags, true);
+        EXPECT_EQ (tags.title, "Last");
+        EXPECT_LE (stream.bytesRead, 2 * (juce::int64) file.size()) << (bigEndian ? "AIFF" : "WAV");
     }
 }
 
