@@ -117,6 +117,9 @@ juce::File seratoPath (const juce::File& seratoFolder, const juce::String& store
 
 // Reads the Serato frames of one whole ID3v2 tag (header included).
 void readSeratoId3 (const std::uint8_t* tag, std::size_t size, ImportTrack& track);
+// The tag of an audio file's bytes (MP3, or a WAV or AIFF "ID3 " chunk), as
+// seratoFromFile reads it.
+void readSeratoStream (juce::InputStream& in, ImportTrack& track);
 // The objects of the two frames.
 void readSeratoBeatGrid (const std::uint8_t* object, std::size_t size, ImportTrack& track);
 void readSeratoMarkers2 (const std::uint8_t* object, std::size_t size, ImportTrack& track);

@@ -90,87 +90,38 @@ namespace
         return base64Value ((juce::juce_wchar) c) >= 0;
     }
 
-    // Where the bytes of one whole ID3v2 tag come from.
-    class TagBytes
-    {
-    public:
-        virtual ~TagBytes() = default;
-        // Copies n bytes from offset `at` of the tag; false when not all are there.
-        virtual bool read (std::uint64_t at, std::uint8_t* into, std::size_t n) = 0;
-    };
-
-    class TagInMemory final : public TagBytes
-    {
-    public:
-        TagInMemory (const std::uint8_t* t, std::size_t n) : tag (t), size (n) {}
-        bool read (std::uint64_t at, std::uint8_t* into, std::size_t n) override
-        {
-            if (at > size || n > size - at)
-                return false;
-            std::memcpy (into, tag + at, n);
-            return true;
-        }
-
-    private:
-        const std::uint8_t* tag;
-        std::size_t size;
-    };
-
-    // A tag inside a file: only the headers and the frames asked for are
-    // read, so a large cover picture in the same tag costs nothing.
-    class TagInStream final : public TagBytes
-    {
-    public:
-        TagInStream (juce::InputStream& s, std::uint64_t tagOffset) : in (s), offset (tagOffset) {}
-        bool read (std::uint64_t at, std::uint8_t* into, std::size_t n) override
-        {
-            return in.setPosition ((juce::int64) (offset + at)) && in.read (into, (int) n) == (int) n;
-        }
-
-    private:
-        juce::InputStream& in;
-        std::uint64_t offset;
-    };
-
-    // Walks the frames of a tag of `size` bytes (header included) and reads
+    // Walks the frames of a whole tag in memory (header included) and reads
     // the GEOB frames among them.
-    void readFrames (TagBytes& tag, std::uint64_t size, ImportTrack& track)
+    void readFrames (const std::uint8_t* tag, std::uint64_t size, ImportTrack& track)
     {
-        std::uint8_t head[10];
-        if (size < 10 || ! tag.read (0, head, 10) || std::memcmp (head, "ID3", 3) != 0)
+        if (size < 10 || std::memcmp (tag, "ID3", 3) != 0)
             return;
-        const int major = head[3];
+        const int major = tag[3];
 
         std::uint64_t p = 10;
-        if ((head[5] & 0x40) != 0)
+        if ((tag[5] & 0x40) != 0)
         {
-            std::uint8_t extended[4];
-            if (size < 14 || ! tag.read (10, extended, 4))
+            if (size < 14)
                 return;
-            p = 10 + (major == 4 ? std::uint64_t (syncsafe (extended)) : std::uint64_t (be32 (extended)) + 4);
+            p = 10 + (major == 4 ? std::uint64_t (syncsafe (tag + 10)) : std::uint64_t (be32 (tag + 10)) + 4);
         }
 
-        std::vector<std::uint8_t> frameData;
         while (p + 10 <= size)
         {
-            std::uint8_t frame[10];
-            if (! tag.read (p, frame, 10) || frame[0] == 0)
-                return;   // padding, or cut short
+            const std::uint8_t* frame = tag + p;
+            if (frame[0] == 0)
+                return;   // padding
             const std::uint64_t frameSize = major == 4 ? syncsafe (frame + 4) : be32 (frame + 4);
-            if (p + 10 + frameSize > size)
+            if (frameSize > size - p - 10)
                 return;
             if (std::memcmp (frame, "GEOB", 4) == 0 && frameSize >= 5)
-            {
-                frameData.resize ((std::size_t) frameSize);
-                if (! tag.read (p + 10, frameData.data(), frameData.size()))
-                    return;
-                readGeob (frameData.data(), frameData.size(), track);
-            }
+                readGeob (frame + 10, (std::size_t) frameSize, track);
             p += 10 + frameSize;
         }
     }
 
-    // Reads the tag at `offset` of the stream when it fits within `limit`.
+    // Reads the tag at `offset` of the stream when it fits within `limit`:
+    // in one piece, so that its frames, however many, cost no reads of their own.
     void readId3At (juce::InputStream& in, std::uint64_t offset, std::uint64_t limit, ImportTrack& track)
     {
         std::uint8_t head[10];
@@ -184,8 +135,11 @@ namespace
         if (length < 0 || offset + total > (std::uint64_t) length)
             return;
 
-        TagInStream tag (in, offset);
-        readFrames (tag, total, track);
+        std::vector<std::uint8_t> tag ((std::size_t) total);
+        std::memcpy (tag.data(), head, 10);
+        if (in.read (tag.data() + 10, (int) (total - 10)) != (int) (total - 10))
+            return;
+        readFrames (tag.data(), total, track);
     }
 
     // WAV and AIFF keep the tag in a chunk of its own.
@@ -321,8 +275,20 @@ void readSeratoMarkers2 (const std::uint8_t* object, std::size_t size, ImportTra
 
 void readSeratoId3 (const std::uint8_t* tag, std::size_t size, ImportTrack& track)
 {
-    TagInMemory bytes (tag, size);
-    readFrames (bytes, size, track);
+    readFrames (tag, size, track);
+}
+
+void readSeratoStream (juce::InputStream& in, ImportTrack& track)
+{
+    std::uint8_t head[12];
+    if (! in.setPosition (0) || in.read (head, 12) != 12)
+        return;
+    const auto fileSize = (std::uint64_t) std::max<juce::int64> (0, in.getTotalLength());
+
+    if (std::memcmp (head, "ID3", 3) == 0)
+        readId3At (in, 0, fileSize, track);
+    else if ((std::memcmp (head, "RIFF", 4) == 0 || std::memcmp (head, "FORM", 4) == 0) && fileSize >= 20)
+        readChunks (in, fileSize, head[0] == 'R', track);
 }
 
 } // namespace detail
@@ -332,18 +298,8 @@ void seratoFromFile (const juce::File& audio, ImportTrack& track)
     if (! isRegularFile (audio))
         return;
     juce::FileInputStream in (audio);
-    if (! in.openedOk())
-        return;
-
-    std::uint8_t head[12];
-    if (in.read (head, 12) != 12)
-        return;
-    const auto fileSize = (std::uint64_t) std::max<juce::int64> (0, in.getTotalLength());
-
-    if (std::memcmp (head, "ID3", 3) == 0)
-        readId3At (in, 0, fileSize, track);
-    else if ((std::memcmp (head, "RIFF", 4) == 0 || std::memcmp (head, "FORM", 4) == 0) && fileSize >= 20)
-        readChunks (in, fileSize, head[0] == 'R', track);
+    if (in.openedOk())
+        detail::readSeratoStream (in, track);
 }
 
 } // namespace corandel::importer

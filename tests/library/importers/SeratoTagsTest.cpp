@@ -2,6 +2,7 @@
 #include "library/importers/Importers.h"
 
 #include "library/importers/ImportFixtures.h"
+#include "support/CountingStream.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,27 @@ TEST (SeratoTags, CoverArtAroundTheFramesChangesNothing)
         auto cut = mp3With (id3Tag (frames, major));
         cut.resize (cut.size() - 512 * 1024);
         EXPECT_DOUBLE_EQ (readFile (scratch.write ("cut.mp3", cut)).bpm, 0.0) << major;
+    }
+}
+
+TEST (SeratoTags, ATagOfCountlessEmptyFramesIsReadInOnePiece)
+{
+    // 100,000 empty frames before the grid: each one a read of its own was
+    // seconds for a tag of millions.
+    for (int major : { 3, 4 })
+    {
+        Bytes frames;
+        for (int i = 0; i < 100000; ++i)
+            append (frames, id3Frame ("TXXX", {}, major));
+        append (frames, seratoFrames (beatGrid1 (0.25f, 128.0f), {}, major));
+        for (const auto& file : { mp3With (id3Tag (frames, major)), riffWith (id3Tag (frames, major), false) })
+        {
+            CountingStream stream (file);
+            ImportTrack track;
+            im::detail::readSeratoStream (stream, track);
+            EXPECT_DOUBLE_EQ (track.bpm, 128.0) << major;
+            EXPECT_LE (stream.reads, 8) << major;
+        }
     }
 }
 
