@@ -482,13 +482,18 @@ private:
     int used = 0, pendingTotal = 0;
 };
 
+void dropLog (void*, int, const char*, va_list) {}
+
 } // namespace
 
 FfmpegAudioFormat::FfmpegAudioFormat (const juce::StringArray& extensions, const char* allowedDemuxers, double longest)
     : juce::AudioFormat ("FFmpeg file", extensions), demuxers (allowedDemuxers), longestSeconds (longest)
 {
-    // Damaged files are answered by the reader failing, not by console noise.
+    // Damaged files are answered by the reader failing, not by console noise:
+    // the level spares formatting what nobody reads, and the callback drops
+    // what still comes (a decoder of an embedded cover logs above it).
     av_log_set_level (AV_LOG_FATAL);
+    av_log_set_callback (dropLog);
 }
 
 juce::AudioFormatReader* FfmpegAudioFormat::createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails)

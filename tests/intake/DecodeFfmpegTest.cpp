@@ -15,6 +15,9 @@ extern "C"
 
 #include <cmath>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace corandel
 {
 namespace
@@ -215,4 +218,26 @@ TEST_F (DecodeFfmpegTest, DamagedAndDisguisedFilesAreRefused)
 }
 
 } // namespace
+} // namespace corandel
+
+namespace corandel
+{
+TEST (FfmpegLog, NothingReachesStandardError)
+{
+    FfmpegAudioFormat format ({ ".m4a" }, "mov", 60.0);
+    const auto captured = juce::File::createTempFile (".log");
+    std::fflush (stderr);
+    const int saved = ::dup (2);
+    const int into = ::open (captured.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE (into, 0);
+    ::dup2 (into, 2);
+    av_log (nullptr, AV_LOG_PANIC, "a decoder's complaint\n");
+    av_log (nullptr, AV_LOG_ERROR, "No JPEG data found in image\n");
+    std::fflush (stderr);
+    ::dup2 (saved, 2);
+    ::close (saved);
+    ::close (into);
+    EXPECT_EQ (captured.loadFileAsString(), juce::String());
+    captured.deleteFile();
+}
 } // namespace corandel
