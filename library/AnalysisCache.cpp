@@ -3,6 +3,7 @@
 
 #include "library/Library.h"
 #include "library/LibraryFiles.h"
+#include "library/importers/ImportDetail.h"
 
 #include <cmath>
 #include <cstring>
@@ -27,15 +28,30 @@ namespace
         return (int) juce::jlimit (-2147483648.0, 2147483647.0, std::trunc (d));
     }
 
+    // A damaged file's tempo or beat far out of range would have the grid
+    // drawn with millions of lines: the importers' ranges hold here too.
+    double tempoOf (const juce::var& value, double fallback)
+    {
+        const auto bpm = importer::detail::saneBpm (finiteOr (value, fallback));
+        return bpm > 0 ? bpm : importer::detail::saneBpm (fallback);
+    }
+
+    double beatOf (const juce::var& value, double fallback)
+    {
+        const auto inRange = [] (double at) { return std::abs (at) <= importer::detail::kMaxSeconds; };
+        const auto at = finiteOr (value, fallback);
+        return inRange (at) ? at : (inRange (fallback) ? fallback : 0.0);
+    }
+
     Analysis analysisFromVar (const juce::var& value)
     {
         Analysis a;
         if (! value.isObject())
             return a;
-        a.bpm = finiteOr (value.getProperty ("bpm", 0.0), 0.0);
-        a.firstBeat = finiteOr (value.getProperty ("firstBeat", 0.0), 0.0);
-        a.heardBpm = finiteOr (value.getProperty ("heardBpm", a.bpm), a.bpm);
-        a.heardFirst = finiteOr (value.getProperty ("heardFirst", a.firstBeat), a.firstBeat);
+        a.bpm = tempoOf (value.getProperty ("bpm", 0.0), 0.0);
+        a.firstBeat = beatOf (value.getProperty ("firstBeat", 0.0), 0.0);
+        a.heardBpm = tempoOf (value.getProperty ("heardBpm", a.bpm), a.bpm);
+        a.heardFirst = beatOf (value.getProperty ("heardFirst", a.firstBeat), a.firstBeat);
         a.snap = intOf (value.getProperty ("snap", 0)) >= 2;
         a.key = value.getProperty ("key", {}).toString();
         a.camelot = value.getProperty ("camelot", {}).toString();
@@ -118,7 +134,7 @@ bool Library::readCache (const juce::File& file, Analysis& analysis, TrackMemory
 
     analysis = analysisFromVar (root.getProperty ("analysis", {}));
     memory = memoryFromVar (root.getProperty ("memory", {}));
-    seconds = finiteOr (root.getProperty ("seconds", 0.0), 0.0);
+    seconds = juce::jlimit (0.0, importer::detail::kMaxSeconds, finiteOr (root.getProperty ("seconds", 0.0), 0.0));
     title = root.getProperty ("title", {}).toString();
     artist = root.getProperty ("artist", {}).toString();
 

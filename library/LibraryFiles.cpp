@@ -1,6 +1,7 @@
 #include "library/LibraryFiles.h"
 
 #include "library/Library.h"
+#include "library/importers/ImportDetail.h"
 #include "intake/JsonNumbers.h"
 #include "intake/Utf8.h"
 
@@ -276,16 +277,12 @@ TrackMemory memoryFromVar (const juce::var& value)
     TrackMemory memory;
     if (! value.isObject())
         return memory;
+    // Positions past a day are damage, as the importers rule (-1: none).
     const auto cue = (double) value.getProperty ("cue", 0.0);
-    memory.cue = std::isfinite (cue) ? cue : 0.0;
+    memory.cue = std::isfinite (cue) && std::abs (cue) <= importer::detail::kMaxSeconds ? cue : 0.0;
     if (const auto* hot = value.getProperty ("hot", {}).getArray())
-    {
         for (int i = 0; i < juce::jmin (8, hot->size()); ++i)
-        {
-            const auto h = (double) hot->getReference (i);
-            memory.hot[i] = std::isfinite (h) ? h : -1.0;
-        }
-    }
+            memory.hot[i] = importer::detail::sanePosition ((double) hot->getReference (i));
     return memory;
 }
 

@@ -52,6 +52,12 @@ public:
     // The pill text for a grid moved by ms or to another tempo, in a wave w wide.
     static juce::String pillText (double ms, double gridBpm, double heardBpm, int w);
 
+    // The beats numbered from `firstLine` on, `beat` seconds apart from
+    // `first`, that fall between `from` and `to` seconds: how many, or 0 when
+    // there are more than `most` (they would paint the lane solid) or their
+    // numbers lie beyond exact steps of one.
+    static int gridLines (double from, double to, double first, double beat, int most, std::int64_t& firstLine);
+
     WaveBody body;   // the cached band body
 
 private:

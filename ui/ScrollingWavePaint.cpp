@@ -105,6 +105,16 @@ void ScrollingWave::paint (juce::Graphics& g)
     g.drawRect (getLocalBounds(), 1);
 }
 
+int ScrollingWave::gridLines (double from, double to, double first, double beat, int most, std::int64_t& firstLine)
+{
+    constexpr double kExact = 9007199254740992.0;   // 2^53: beyond, k + 1 == k
+    const double k0 = std::ceil ((from - first) / beat), k1 = std::floor ((to - first) / beat);
+    if (! (std::abs (k0) < kExact && std::abs (k1) < kExact && k0 <= k1 && k1 - k0 < most))
+        return 0;
+    firstLine = (std::int64_t) k0;
+    return int (k1 - k0) + 1;
+}
+
 void ScrollingWave::paintGrid (juce::Graphics& g, double t, double spp, double r)
 {
     const auto& s = status();
@@ -120,9 +130,12 @@ void ScrollingWave::paintGrid (juce::Graphics& g, double t, double spp, double r
     const auto barTick = look::deckColour (deck).brighter (0.4f), beatTick = p.text.withAlpha ((juce::uint8) 0x80);
     const auto numbers = look::mono (5.0f);
 
-    for (double k = std::ceil ((t - zoom * r - first) / b); first + k * b <= t + zoom * r; k += 1)
+    // Bars alone need four beats each: at most one bar a column is drawn.
+    std::int64_t from = 0;
+    const int lines = gridLines (t - zoom * r, t + zoom * r, first, b, 4 * (w + 1), from);
+    for (auto n = from; n < from + lines; ++n)
     {
-        const auto n = (std::int64_t) std::llround (k);
+        const auto k = (double) n;
         const bool isBar = (n & 3) == 0;
         if (! isBar && ! beats)
             continue;

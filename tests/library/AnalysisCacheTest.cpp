@@ -220,6 +220,37 @@ TEST_F (CacheTest, HostileJsonIsRefusedOrDefaulted)
     EXPECT_EQ (seconds, 0);
 }
 
+TEST_F (CacheTest, ValuesOutOfRangeReadAsNone)
+{
+    // A tempo of 1e8 or a beat at 1e16 s had the lane draw millions of lines
+    // a frame; positions past a day are damage too.
+    struct Case { const char* json; double bpm, first, heardBpm, heardFirst, cue, hot0, seconds; };
+    const Case cases[] = {
+        { R"({"analysis":{"bpm":1e8,"firstBeat":1e16},"memory":{"cue":1e300,"hot":[1e16,2]},"seconds":1e20})",
+          0, 0, 0, 0, 0, -1, 86400 },
+        { R"({"analysis":{"bpm":-120,"firstBeat":-1e16,"heardBpm":1e9,"heardFirst":-1e17},"memory":{"cue":-1e16}})",
+          0, 0, 0, 0, 0, -1, 0 },
+        { R"({"analysis":{"bpm":128,"firstBeat":0.5,"heardBpm":5000,"heardFirst":1e16},"memory":{"cue":12,"hot":[30]},"seconds":300})",
+          128, 0.5, 128, 0.5, 12, 30, 300 },
+    };
+    for (const auto& c : cases)
+    {
+        writeJson (c.json);
+        Analysis a;
+        TrackMemory m;
+        double seconds = -1;
+        juce::String title, artist;
+        ASSERT_TRUE (Library::readCache (audio, a, m, seconds, title, artist, false)) << c.json;
+        EXPECT_EQ (a.bpm, c.bpm) << c.json;
+        EXPECT_EQ (a.firstBeat, c.first) << c.json;
+        EXPECT_EQ (a.heardBpm, c.heardBpm) << c.json;
+        EXPECT_EQ (a.heardFirst, c.heardFirst) << c.json;
+        EXPECT_EQ (m.cue, c.cue) << c.json;
+        EXPECT_EQ (m.hot[0], c.hot0) << c.json;
+        EXPECT_EQ (seconds, c.seconds) << c.json;
+    }
+}
+
 TEST_F (CacheTest, OversizedCacheFilesAreNotRead)
 {
     writeJson ("{\"pad\": \"" + juce::String::repeatedString ("x", 2 << 20) + "\"}");

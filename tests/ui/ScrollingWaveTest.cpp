@@ -360,6 +360,47 @@ TEST_F (WaveTest, BeatLinesDropWhenTheyCrowd)
     EXPECT_LE (look::test::distance (image.getPixelAt (309, 25), ground), 2);
 }
 
+TEST (GridLines, NeverMoreThanTheLaneCanShow)
+{
+    struct Case { double from, to, first, beat; int most; int lines; std::int64_t firstLine; };
+    const Case cases[] = {
+        { 4, 16, 0.25, 0.5, 2404, 24, 8 },            // 120 BPM: beats 8 .. 31
+        { 4, 16, 0.25, 60.0 / 1e8, 2404, 0, 0 },       // 1e8 BPM: millions of lines
+        { 4, 16, 1e16, 0.5, 2404, 0, 0 },              // numbered past exact steps
+        { 4, 16, -1e16, 0.5, 2404, 0, 0 },
+        { 4, 16, 0, 1.0 / 128, 1536, 0, 0 },           // 1537 lines: one more than allowed
+        { 4, 16, 0, 1.0 / 128, 1537, 1537, 512 },      // exactly allowed
+        { 4, 16, 100, 0.5, 2404, 25, -192 },           // before the first beat
+    };
+    for (const auto& c : cases)
+    {
+        std::int64_t firstLine = 0;
+        EXPECT_EQ (ui::ScrollingWave::gridLines (c.from, c.to, c.first, c.beat, c.most, firstLine), c.lines)
+            << c.first << " " << c.beat;
+        if (c.lines > 0)
+            EXPECT_EQ (firstLine, c.firstLine) << c.first << " " << c.beat;
+    }
+}
+
+TEST_F (WaveTest, AHostileGridPaintsNoLines)
+{
+    publish (0, test::silentTrack (60, 120, 0.25), 10);
+    wave.refresh();
+    const auto plain = [&]
+    {
+        status().gridBpm = 0;
+        return paintAt (10);
+    }();
+    for (const auto& [bpm, first] : { std::pair { 1e8, 0.25 }, std::pair { 124.0, 1e16 }, std::pair { 124.0, -1e16 } })
+    {
+        status().gridBpm = bpm;
+        status().firstBeat = first;
+        const auto image = paintAt (10);
+        for (int x = 310; x < 590; x += 7)
+            EXPECT_LE (look::test::distance (image.getPixelAt (x, 25), plain.getPixelAt (x, 25)), 2) << bpm << " " << first << " x " << x;
+    }
+}
+
 // Bright pixels of the bar-number area right of the bar at x.
 int numberInk (const juce::Image& image, int x, int h)
 {
