@@ -50,10 +50,27 @@ void ImportRuns::start (std::function<ImportResult()> job, std::function<void (I
     auto* self = run.get();
     run->thread = std::thread ([self, job = std::move (job), arrived = std::move (arrived)]() mutable
     {
-        auto result = std::make_shared<ImportResult> (job());
-        auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-        if (messages != nullptr && ! messages->hasStopMessageBeenSent())
-            juce::MessageManager::callAsync ([result, arrived = std::move (arrived)] { arrived (std::move (*result)); });
+        // An exception leaving the thread would end the program: an import
+        // that ran out of memory says so and imports nothing.
+        try
+        {
+            auto result = std::make_shared<ImportResult>();
+            try
+            {
+                *result = job();
+            }
+            catch (const std::exception&)
+            {
+                *result = ImportResult();
+                result->error = "not enough memory to read this file";
+            }
+            auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+            if (messages != nullptr && ! messages->hasStopMessageBeenSent())
+                juce::MessageManager::callAsync ([result, arrived = std::move (arrived)] { arrived (std::move (*result)); });
+        }
+        catch (...)
+        {
+        }
         self->done = true;
     });
     runs.push_back (std::move (run));

@@ -1,6 +1,7 @@
 #include "intake/Decode.h"
 
 #include "intake/BufferPool.h"
+#include "intake/DecodeBudget.h"
 #include "intake/FfmpegAudioFormat.h"
 #include "intake/FileTags.h"
 #include "intake/PcmFile.h"
@@ -170,23 +171,41 @@ std::unique_ptr<Track> decode (const juce::File& file, juce::AudioFormatManager&
         return nullptr;
     }
 
-    auto length = int (frames);
-    auto track = std::make_unique<Track>();
-    track->file = file;
-    track->sampleRate = reader->sampleRate;
-    const bool zeroed = bufferpool::size (track->audio, length);
-
-    // A mono file fills both channels; channels beyond the second are left
-    // out. JUCE's readers leave a sample width they don't know unwritten.
-    if (! pcm::read (file, *reader, track->audio))
+    auto budget = decodebudget::take (std::uint64_t (frames) * 2 * sizeof (float));
+    if (! budget)
     {
-        if (! zeroed)
-            track->audio.clear();
-        reader->read (&track->audio, 0, length, 0, true, true);
+        error = "can't read " + name;
+        return nullptr;
     }
 
-    nameTrack (*track, *reader);
-    return track;
+    // A decoder's own allocations can still fail: the file is refused, the
+    // thread that asked lives on.
+    try
+    {
+        auto length = int (frames);
+        auto track = std::make_unique<Track>();
+        track->file = file;
+        track->sampleRate = reader->sampleRate;
+        track->budget = std::move (*budget);
+        const bool zeroed = bufferpool::size (track->audio, length);
+
+        // A mono file fills both channels; channels beyond the second are left
+        // out. JUCE's readers leave a sample width they don't know unwritten.
+        if (! pcm::read (file, *reader, track->audio))
+        {
+            if (! zeroed)
+                track->audio.clear();
+            reader->read (&track->audio, 0, length, 0, true, true);
+        }
+
+        nameTrack (*track, *reader);
+        return track;
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = "can't read " + name;
+        return nullptr;
+    }
 }
 
 } // namespace corandel

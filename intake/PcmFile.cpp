@@ -320,8 +320,14 @@ bool read (const juce::File& file, const juce::AudioFormatReader& parsed, juce::
     try
     {
         std::thread second ([&] {
-            juce::FileInputStream other (file);
-            all.read (other, half, frames);
+            try
+            {
+                juce::FileInputStream other (file);
+                all.read (other, half, frames);
+            }
+            catch (...)   // an exception leaving a thread ends the program
+            {
+            }
         });
         all.read (in, 0, half);
         second.join();

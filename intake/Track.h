@@ -1,5 +1,7 @@
 #pragma once
 
+#include "intake/DecodeBudget.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
@@ -62,6 +64,7 @@ struct Track
     double sampleRate = 44100.0;
     juce::AudioBuffer<float> audio { 2, 0 };
     Analysis analysis;
+    decodebudget::Hold budget;   // the share of memory `audio` was sized in
 };
 
 } // namespace corandel

@@ -46,40 +46,55 @@ void Library::Analyser::run()
             continue;
         }
 
-        Analysis analysis;
-        TrackMemory memory;
-        double seconds = 0;
-        juce::String title, artist;
-        if (Library::readCache (file, analysis, memory, seconds, title, artist, false))
-            continue;
-
-        juce::String error;
-        auto track = decode (file, threadFormats(), error);
-        if (track == nullptr)
-            continue;
-        if (threadShouldExit())
-            return;
-
-        analysis = analysis::analyse (track->audio, track->sampleRate, &cancel);
-        // A run cut short is incomplete: caching it would mark the file as
-        // analysed for good.
-        if (cancel.load())
-            return;
-
-        Library::applyImported (file, analysis, memory);
-        seconds = lengthOf (*track);
-        libfiles::writeCacheKeepingNewerCues (file, analysis, memory, std::nullopt,
-                                              seconds, track->title, track->artist);
-        track.reset();
-
-        analysis.wave = {};   // the rows need no waveform
-        auto* owner = &library;
-        juce::MessageManager::callAsync ([owner, flag = alive, file, analysis, seconds]
+        // An exception leaving the thread would end the program: a file whose
+        // analysis ran out of memory is skipped, and is tried again next start.
+        try
         {
-            if (flag->load())
-                owner->analysedOne (file, analysis, seconds);
-        });
+            if (! analyseOne (file))
+                return;
+        }
+        catch (...)
+        {
+        }
     }
+}
+
+bool Library::Analyser::analyseOne (const juce::File& file)
+{
+    Analysis analysis;
+    TrackMemory memory;
+    double seconds = 0;
+    juce::String title, artist;
+    if (Library::readCache (file, analysis, memory, seconds, title, artist, false))
+        return true;
+
+    juce::String error;
+    auto track = decode (file, threadFormats(), error);
+    if (track == nullptr)
+        return true;
+    if (threadShouldExit())
+        return false;
+
+    analysis = analysis::analyse (track->audio, track->sampleRate, &cancel);
+    // A run cut short is incomplete: caching it would mark the file as
+    // analysed for good.
+    if (cancel.load())
+        return false;
+
+    Library::applyImported (file, analysis, memory);
+    seconds = lengthOf (*track);
+    libfiles::writeCacheKeepingNewerCues (file, analysis, memory, std::nullopt,
+                                          seconds, track->title, track->artist);
+    track.reset();
+
+    analysis.wave = {};   // the rows need no waveform
+    auto* owner = &library;
+    juce::MessageManager::callAsync ([owner, flag = alive, file, analysis, seconds]
+    {
+        if (flag->load())
+            owner->analysedOne (file, analysis, seconds);
+    });
+    return true;
 }
 
 } // namespace corandel

@@ -6,6 +6,9 @@
 #include "library/Folders.h"
 #include "library/TagsFile.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 namespace corandel
 {
 namespace
@@ -138,6 +141,19 @@ void Library::changed()
     ++changes;
     if (onChange)
         onChange();
+}
+
+void Library::coversWritten (const juce::Array<juce::File>& files)
+{
+    std::unordered_set<juce::String> paths;
+    for (const auto& file : files)
+        paths.insert (file.getFullPathName().toLowerCase());
+    bool any = false;
+    for (auto& entry : entries)
+        if (! entry.hasArt && paths.count (entry.file.getFullPathName().toLowerCase()) > 0)
+            entry.hasArt = any = true;
+    if (any)
+        changed();
 }
 
 void Library::analysedOne (const juce::File& file, const Analysis& analysis, double seconds)

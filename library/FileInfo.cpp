@@ -134,8 +134,8 @@ namespace
     }
 
     // Information rebuilt from the file's tags, written now, or with `later`
-    // left to write it; until then the cover flag says whether the picture
-    // looks like one that will decode.
+    // left to write it; until then the row claims no cover (a plausible
+    // header may still hold garbage), and the write says whether it made one.
     juce::var rebuildInfo (const juce::File& file, Library::InfoWrites* later)
     {
         FileTags fileTags;
@@ -151,13 +151,16 @@ namespace
         object->setProperty ("genre", fileTags.genre);
         if (later != nullptr)
         {
-            object->setProperty ("art", plausiblePicture (fileTags.art));
+            object->setProperty ("art", false);
             const juce::var shown (object);
-            later->push_back ([file, info = shown, art = std::move (fileTags.art)]
+            auto written = shown.clone();
+            later->push_back ({ file, [file, info = written, art = std::move (fileTags.art)]
             {
-                info.getDynamicObject()->setProperty ("art", writeArt (file, art));
+                const bool covered = writeArt (file, art);
+                info.getDynamicObject()->setProperty ("art", covered);
                 replaceWithJson (cacheInfo (file), info, Durability::cache);
-            });
+                return covered;
+            } });
             return shown;
         }
 

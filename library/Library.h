@@ -118,9 +118,15 @@ public:
     static std::vector<Entry> scanFolders (const juce::StringArray& folders,
                                            std::function<bool()> stop,
                                            juce::StringArray& problems);
-    // File information a scan found missing or stale: each call writes one
-    // track's information file (and its cover), so the rows can be shown first.
-    using InfoWrites = std::vector<std::function<void()>>;
+    // File information a scan found missing or stale: each write makes one
+    // track's information file (and its cover), so the rows can be shown
+    // first; true when it wrote a cover. Until then the row claims none.
+    struct InfoWrite
+    {
+        juce::File file;
+        std::function<bool()> write;
+    };
+    using InfoWrites = std::vector<InfoWrite>;
     // As above, leaving those writes in `later` instead of doing them.
     static std::vector<Entry> scanFolders (const juce::StringArray& folders,
                                            std::function<bool()> stop,
@@ -134,6 +140,8 @@ public:
 
     // Analysis results.
     void analysedOne (const juce::File& file, const Analysis& analysis, double seconds);
+    // Covers a scan's deferred writes made: their rows now claim one.
+    void coversWritten (const juce::Array<juce::File>& files);
 
     // File information and cover art.
     static void readFileInfo (const juce::File& file, Entry& entry);
@@ -231,6 +239,7 @@ public:
     Scanner (Library& owner, juce::StringArray foldersToWalk, std::shared_ptr<std::atomic<bool>> aliveFlag);
     ~Scanner() override;
     void run() override;
+    void scanAndWrite();
 
     Library& library;
     juce::StringArray folders;
@@ -243,6 +252,8 @@ public:
     Analyser (Library& owner, std::shared_ptr<std::atomic<bool>> aliveFlag);
     ~Analyser() override;
     void run() override;
+    // Analyses and caches one file; false when the thread must stop.
+    bool analyseOne (const juce::File& file);
 
     Library& library;
     juce::Array<juce::File> queue;

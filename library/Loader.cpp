@@ -135,15 +135,33 @@ namespace
                        const Library::LoadCallback& callback)
     {
         juce::Thread::setCurrentThreadName ("CORANDEL loader");
-        auto result = std::make_shared<LoadResult> (runLoad (file));
-        juce::MessageManager::callAsync ([owner, flag, callback, result]
+        // An exception leaving a pool thread would end the program: a load
+        // that ran out of memory is answered as a file that can't be read.
+        try
         {
-            if (! flag->load())
-                return;
-            if (result->fresh)
-                owner->analysedOne (result->file, result->analysis, result->seconds);
-            callback (result->track, result->memory, result->error);
-        });
+            auto result = std::make_shared<LoadResult>();
+            try
+            {
+                *result = runLoad (file);
+            }
+            catch (const std::exception&)
+            {
+                *result = LoadResult();
+                result->file = file;
+                result->error = "can't read " + file.getFileName();
+            }
+            juce::MessageManager::callAsync ([owner, flag, callback, result]
+            {
+                if (! flag->load())
+                    return;
+                if (result->fresh)
+                    owner->analysedOne (result->file, result->analysis, result->seconds);
+                callback (result->track, result->memory, result->error);
+            });
+        }
+        catch (...)
+        {
+        }
     }
 }
 

@@ -21,6 +21,9 @@ namespace corandel
 {
 namespace
 {
+    // Rows that gained a cover are sent in batches, not one message each.
+    constexpr juce::uint32 kCoverPostMs = 250;
+
     constexpr juce::int64 kMinTrackBytes = 2 * 1024 * 1024;
     constexpr size_t kMaxEntries = 100000;
     constexpr int kMaxDepth = 256;
@@ -198,6 +201,19 @@ Library::Scanner::~Scanner()
 
 void Library::Scanner::run()
 {
+    // An exception leaving the thread would end the program; a scan that ran
+    // out of memory ends without a result.
+    try
+    {
+        scanAndWrite();
+    }
+    catch (...)
+    {
+    }
+}
+
+void Library::Scanner::scanAndWrite()
+{
     juce::StringArray problems;
     InfoWrites later;
     auto result = scanFolders (folders, [this] { return threadShouldExit(); }, problems, &later);
@@ -212,13 +228,32 @@ void Library::Scanner::run()
             owner->scanned (std::move (list), std::move (problems));
     });
 
-    // The rows are on their way; now the information files they were read from.
-    for (auto& write : later)
+    // The rows are on their way; now the information files they were read
+    // from, and the covers each row may claim once it can be shown.
+    juce::Array<juce::File> covered;
+    auto lastPost = juce::Time::getMillisecondCounter();
+    const auto post = [&]
+    {
+        if (covered.isEmpty())
+            return;
+        juce::MessageManager::callAsync ([owner, flag = alive, files = covered]
+        {
+            if (flag->load())
+                owner->coversWritten (files);
+        });
+        covered.clear();
+        lastPost = juce::Time::getMillisecondCounter();
+    };
+    for (auto& info : later)
     {
         if (threadShouldExit())
             return;
-        write();
+        if (info.write())
+            covered.add (info.file);
+        if (juce::Time::getMillisecondCounter() - lastPost >= kCoverPostMs)
+            post();
     }
+    post();
 }
 
 void Library::scanned (std::vector<Entry> list)

@@ -125,8 +125,16 @@ void TagsWriter::run()
         busy = true;
         hold.unlock();
 
-        const auto text = tagsFileText (job.tags, job.moods);
-        libfiles::replaceWithBytes (job.target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+        // An exception leaving the thread would end the program; the file
+        // on disk stays as it was, and the next save tries again.
+        try
+        {
+            const auto text = tagsFileText (job.tags, job.moods);
+            libfiles::replaceWithBytes (job.target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+        }
+        catch (...)
+        {
+        }
 
         hold.lock();
         busy = false;

@@ -127,8 +127,24 @@ void DeckView::snapGrid()
                                track = std::move (track), bpm, first]() mutable {
         juce::Thread::setCurrentThreadName ("CORANDEL snap");
         SnapResult result { track, bpm, first, bpm, first, 1.0 };
-        result.fit = fit (track->audio, track->sampleRate, bpm, first, result.newBpm, result.newFirst);
-        juce::MessageManager::callAsync ([panel, result] { snapArrived (panel, result); });
+        // An exception leaving the thread would end the program: a fit that
+        // ran out of memory leaves the grid as it was.
+        try
+        {
+            result.fit = fit (track->audio, track->sampleRate, bpm, first, result.newBpm, result.newFirst);
+        }
+        catch (const std::exception&)
+        {
+            result.newBpm = bpm;
+            result.newFirst = first;
+        }
+        try
+        {
+            juce::MessageManager::callAsync ([panel, result] { snapArrived (panel, result); });
+        }
+        catch (...)
+        {
+        }
     });
 }
 

@@ -1,4 +1,5 @@
 #include "intake/Decode.h"
+#include "intake/DecodeBudget.h"
 #include "FileTagsFixtures.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +223,38 @@ TEST_F (DecodeTest, SuccessLeavesTheErrorAsItWas)
     error = "earlier";
     ASSERT_NE (decode (wav ("ok.wav", Signal()), formats, error), nullptr);
     EXPECT_EQ (error, "earlier");
+}
+
+TEST_F (DecodeTest, TracksShareOneMemoryBudget)
+{
+    // Two channels of float samples per frame, held while the track lives.
+    const auto file = wav ("budget.wav", Signal { 1, 8000, 8000 });
+    const std::uint64_t bytes = 8000 * 2 * sizeof (float);
+    const auto before = decodebudget::inUse();
+    {
+        auto track = decode (file, formats, error);
+        ASSERT_NE (track, nullptr);
+        EXPECT_EQ (decodebudget::inUse(), before + bytes);
+        EXPECT_EQ (track->budget.bytes(), bytes);
+        // A copy is no decode: it takes no share, and gives none back.
+        const Track copy = *track;
+        EXPECT_EQ (decodebudget::inUse(), before + bytes);
+    }
+    EXPECT_EQ (decodebudget::inUse(), before);
+
+    // Other threads' tracks fill the budget but for less than this one needs:
+    // the file is refused, as one that can't be read, before anything is sized.
+    {
+        auto others = decodebudget::take (decodebudget::limit() - before - bytes + 1);
+        ASSERT_TRUE (others.has_value());
+        error = {};
+        EXPECT_EQ (decode (file, formats, error), nullptr);
+        EXPECT_EQ (error, "can't read budget.wav");
+        EXPECT_FALSE (decodebudget::take (bytes).has_value());
+    }
+    EXPECT_NE (decode (file, formats, error), nullptr);
+    EXPECT_EQ (decodebudget::inUse(), before);
+    EXPECT_FALSE (decodebudget::take (decodebudget::limit() + 1).has_value());
 }
 
 // A WAV header with the given rate, channels, bits and data size, followed

@@ -236,12 +236,13 @@ TEST_F (FileInfoTest, FirstScanShowsRowsBeforeWritingTheirInformation)
     const auto rows = Library::scanFolders (folders, [] { return false; }, problems, &later);
     ASSERT_EQ (rows.size(), 1u);
     EXPECT_EQ (rows[0].title, "Covered");
-    EXPECT_TRUE (rows[0].hasArt);
+    EXPECT_FALSE (rows[0].hasArt);   // no cover to show yet
     EXPECT_FALSE (libfiles::cacheInfo (file).existsAsFile());
     EXPECT_FALSE (Library::artFile (file).existsAsFile());
     ASSERT_EQ (later.size(), 1u);
+    EXPECT_EQ (later.front().file, file);
 
-    later.front()();
+    EXPECT_TRUE (later.front().write());
     EXPECT_TRUE (libfiles::cacheInfo (file).existsAsFile());
     EXPECT_TRUE (Library::artFile (file).existsAsFile());
 
@@ -253,4 +254,45 @@ TEST_F (FileInfoTest, FirstScanShowsRowsBeforeWritingTheirInformation)
     EXPECT_EQ (rescanned[0].title, rows[0].title);
     EXPECT_EQ (rescanned[0].artist, rows[0].artist);
     EXPECT_TRUE (rescanned[0].hasArt);
+}
+
+TEST_F (FileInfoTest, ARowClaimsACoverOnlyOnceItIsWritten)
+{
+    // A JPEG header declaring 2 x 2 pixels before bytes that are no picture.
+    const char garbage[] = "\xff\xd8\xff\xc0\x00\x11\x08\x00\x02\x00\x02\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01"
+                           "garbage garbage garbage";
+    const auto bad = support.music.getChildFile ("Bad/Artist - Damaged.wav");
+    const auto good = support.music.getChildFile ("Good/Artist - Covered.wav");
+    for (const auto& file : { bad, good })
+        makeSparse (file, kTrackBytes);
+    bad.getSiblingFile ("cover.jpg").replaceWithData (garbage, sizeof (garbage) - 1);
+    writeCover (good.getSiblingFile ("folder.png"), 300, 300);
+
+    juce::StringArray problems;
+    Library::InfoWrites later;
+    const auto rows = Library::scanFolders ({ support.music.getFullPathName() }, [] { return false; }, problems, &later);
+    ASSERT_EQ (rows.size(), 2u);
+    ASSERT_EQ (later.size(), 2u);
+    for (const auto& row : rows)
+        EXPECT_FALSE (row.hasArt) << row.file.getFullPathName();
+
+    Library library;
+    int changes = 0;
+    library.onChange = [&] { ++changes; };
+    library.scanned (rows);
+    changes = 0;
+
+    juce::Array<juce::File> covered;
+    for (auto& info : later)
+        if (info.write())
+            covered.add (info.file);
+    EXPECT_EQ (covered, juce::Array<juce::File> { good });
+    EXPECT_FALSE (infoFor (bad).hasArt);   // the information file agrees
+
+    library.coversWritten (covered);
+    EXPECT_EQ (changes, 1);
+    for (const auto& e : library.entries)
+        EXPECT_EQ (e.hasArt, e.file == good) << e.file.getFullPathName();
+    library.coversWritten (covered);   // nothing new: no change
+    EXPECT_EQ (changes, 1);
 }
