@@ -1,6 +1,9 @@
 #include "look/Fonts.h"
+#include "look/FallbackFace.h"
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 // The typefaces are compiled in by the resources target; a build narrowed to
 // leave it out still links and draws in the system face.
@@ -20,6 +23,9 @@ namespace corandel::look
 {
 namespace
 {
+    // Beyond the planes any font fills: a damaged face's claims stop here.
+    constexpr unsigned long kHighestCharacter = 0x40000;
+
     // Sizes are nominal cap heights; the factors turn them into font heights
     // for each face's proportions. NaN and tiny sizes read as 6.
     float heightFor (float size, float capRatio) noexcept
@@ -27,30 +33,39 @@ namespace
         const float s = (std::isnan (size) || size < 6.0f) ? 6.0f : size;
         return s * 1.28f / capRatio;
     }
-
-    // JUCE's FreeType typeface dereferences the face it failed to open, so
-    // bytes that FreeType cannot read must never reach it.
-    bool fontBytesOpen (EmbeddedBytes bytes)
-    {
-       #if JUCE_LINUX || JUCE_BSD
-        FT_Library library = nullptr;
-        if (FT_Init_FreeType (&library) != 0)
-            return false;
-
-        FT_Face face = nullptr;
-        const bool opened = FT_New_Memory_Face (library, static_cast<const FT_Byte*> (bytes.data),
-                                                (FT_Long) bytes.size, 0, &face) == 0;
-        if (opened)
-            FT_Done_Face (face);
-
-        FT_Done_FreeType (library);
-        return opened;
-       #else
-        juce::ignoreUnused (bytes);
-        return true;
-       #endif
-    }
 } // namespace
+
+std::optional<std::vector<bool>> charactersOf (EmbeddedBytes bytes)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType (&library) != 0)
+        return std::nullopt;
+
+    std::optional<std::vector<bool>> characters;
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face (library, static_cast<const FT_Byte*> (bytes.data), (FT_Long) bytes.size, 0, &face) == 0)
+    {
+        characters.emplace();
+        FT_UInt glyph = 0;
+        for (auto c = FT_Get_First_Char (face, &glyph); glyph != 0; c = FT_Get_Next_Char (face, c, &glyph))
+        {
+            if (c >= kHighestCharacter)
+                continue;
+            if (characters->size() <= c)
+                characters->resize (c + 1);
+            (*characters)[c] = true;
+        }
+        FT_Done_Face (face);
+    }
+
+    FT_Done_FreeType (library);
+    return characters;
+   #else
+    juce::ignoreUnused (bytes);
+    return std::vector<bool> (kHighestCharacter, true);
+   #endif
+}
 
 juce::Typeface::Ptr& textFace()
 {
@@ -78,7 +93,10 @@ EmbeddedBytes embeddedResource (const char* resourceName)
 
 juce::Typeface::Ptr typefaceFrom (EmbeddedBytes bytes)
 {
-    if (bytes.data == nullptr || bytes.size == 0 || ! fontBytesOpen (bytes))
+    if (bytes.data == nullptr || bytes.size == 0)
+        return {};
+    auto characters = charactersOf (bytes);
+    if (! characters)
         return {};
 
     auto face = juce::Typeface::createSystemTypefaceFor (bytes.data, bytes.size);
@@ -86,7 +104,7 @@ juce::Typeface::Ptr typefaceFrom (EmbeddedBytes bytes)
     if (face == nullptr || face->getName().isEmpty())
         return {};
 
-    return face;
+    return withFallback (std::move (face), std::move (*characters));
 }
 
 juce::Font font (float size)

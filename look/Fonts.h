@@ -2,6 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <optional>
+#include <vector>
+
 namespace corandel::look
 {
 // The two embedded typefaces; empty until the look and feel is made and
@@ -19,8 +22,15 @@ struct EmbeddedBytes
 };
 EmbeddedBytes embeddedResource (const char* resourceName);
 
+// The characters the font file's first face maps to a glyph (JUCE's
+// FreeType typeface draws its missing-glyph mark for any other), or nothing
+// when FreeType cannot open the bytes: JUCE's typeface dereferences the
+// face it failed to open, so such bytes must never reach it.
+std::optional<std::vector<bool>> charactersOf (EmbeddedBytes bytes);
+
 // A typeface made from font file bytes, or null when the bytes hold no
 // usable face (FreeType hands back a nameless face that draws nothing).
+// Characters the face lacks are drawn in a system font (look/FallbackFace.h).
 juce::Typeface::Ptr typefaceFrom (EmbeddedBytes bytes);
 
 // Text in the text face and monospaced text for a nominal size.

@@ -13,9 +13,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils
   xdg-utils
+  fonts-dejavu-core fonts-noto-core fonts-noto-cjk
 )
 # make fuzz builds with clang and its libFuzzer runtime.
 if [ "${1:-}" = fuzz ]; then packages+=(clang libclang-rt-14-dev); fi
+# scripts/make_fonts.py (run by hand, once per font update) merges with fonttools.
+if [ "${1:-}" = fonts ]; then packages+=(python3-fonttools); fi
 
 missing=()
 for p in "${packages[@]}"; do

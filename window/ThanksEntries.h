@@ -27,6 +27,7 @@ inline constexpr Entry entries[] = {
     { 1, "libpng", "reads and writes PNG images. libpng licence" },
     { 1, "zlib", "the compression inside PNG images. zlib licence" },
     { 1, "FreeType", "draws the letters of every font on the screen. FreeType Licence (BSD-style) or GPL 2" },
+    { 1, "Fontconfig", "finds a system font for letters the embedded fonts lack (libfontconfig). MIT-style Fontconfig licence" },
     { 1, "ALSA", "the sound card and the MIDI ports on Linux (alsa-lib). LGPL 2.1 or later" },
     { 0, "FONTS", nullptr },
     { 1, "Saira Condensed", "the text face (SemiBold), by The Saira Project Authors. SIL Open Font License 1.1" },

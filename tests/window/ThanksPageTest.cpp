@@ -19,7 +19,7 @@ const std::map<juce::String, juce::String> kCreditOf {
     { "libvorbisenc", "Ogg and Vorbis" }, { "libogg", "Ogg and Vorbis" }, { "libjpeg", "libjpeg-turbo" },
     { "libpng16", "libpng" }, { "libz", "zlib" }, { "librubberband", "Rubber Band" },
     { "libavformat", "FFmpeg" }, { "libavcodec", "FFmpeg" }, { "libswresample", "FFmpeg" }, { "libavutil", "FFmpeg" },
-    { "libfftw3f", "FFTW" }, { "libfreetype", "FreeType" }, { "libasound", "ALSA" },
+    { "libfftw3f", "FFTW" }, { "libfreetype", "FreeType" }, { "libfontconfig", "Fontconfig" }, { "libasound", "ALSA" },
     { "SairaCondensed-SemiBold", "Saira Condensed" }, { "Syncopate-Bold", "Syncopate" },
 };
 
