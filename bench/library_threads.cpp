@@ -186,8 +186,8 @@ void libraryScanTenThousand (benchmark::State& state)
     const auto coldMs = juce::Time::getMillisecondCounterHiRes() - coldStart;
     cold.clear();
     const auto writeStart = juce::Time::getMillisecondCounterHiRes();
-    for (auto& write : later)
-        write();
+    for (auto& info : later)
+        info.write();
     const auto writeMs = juce::Time::getMillisecondCounterHiRes() - writeStart;
 
     size_t bytesPerEntry = 0;

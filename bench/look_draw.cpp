@@ -1,3 +1,4 @@
+#include "look/Fonts.h"
 #include "look/LookAndFeel.h"
 #include "look/Mark.h"
 
@@ -150,7 +151,65 @@ void headerWordmark (benchmark::State& state)
 }
 } // namespace
 
+// 40 rows of a browser page: title and artist, plain Latin or in five scripts.
+const char* const kPlainRows[] = { "Artist Name - Track Title (Extended Mix)", "Another Artist - Night Drive", "DJ Someone - 128 Deep Cuts" };
+const char* const kScriptRows[] = { "Dvo\xc5\x99\xc3\xa1k - Symfonie \xc4\x8d. 9", "\xd0\xa7\xd0\xb0\xd0\xb9\xd0\xba\xd0\xbe\xd0\xb2\xd1\x81\xd0\xba\xd0\xb8\xd0\xb9",
+                                    "\xce\x98\xce\xb5\xce\xbf\xce\xb4\xcf\x89\xcf\x81\xce\xac\xce\xba\xce\xb7\xcf\x82", "\xe5\x9d\x82\xe6\x9c\xac\xe9\xbe\x8d\xe4\xb8\x80" };
+
+template <size_t n>
+void paintRows (juce::Graphics& g, const juce::Font& f, const char* const (&rows)[n])
+{
+    g.setFont (f);
+    for (int r = 0; r < 40; ++r)
+        g.drawText (juce::String::fromUTF8 (rows[(size_t) r % n]), 4, r * 18, 400, 18, juce::Justification::centredLeft, true);
+}
+
+// The text face draws the characters it lacks from system fonts; plain Latin
+// text must cost what the bare embedded face costs.
+void browserRowsPlainLatin (benchmark::State& state)
+{
+    lookAndFeel();
+    const auto raw = embeddedResource ("SairaCondensedSemiBold_ttf");
+    if (raw.data == nullptr)
+    {
+        state.SkipWithError ("built without embedded resources");
+        return;
+    }
+    const auto withFallback = font (9.0f);
+    const auto bare = juce::Font (juce::Typeface::createSystemTypefaceFor (raw.data, raw.size)).withHeight (withFallback.getHeight());
+    juce::Image image (juce::Image::ARGB, 420, 740, true);
+    juce::Graphics g (image);
+    paintRows (g, withFallback, kPlainRows);
+    paintRows (g, bare, kPlainRows);
+    double fallbackSeconds = 0, bareSeconds = 0;
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        paintRows (g, withFallback, kPlainRows);
+        auto middle = std::chrono::steady_clock::now();
+        paintRows (g, bare, kPlainRows);
+        bareSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - middle).count();
+        fallbackSeconds += std::chrono::duration<double> (middle - start).count();
+    }
+    const double each = fallbackSeconds / (double) state.iterations() * 1e6, bareEach = bareSeconds / (double) state.iterations() * 1e6;
+    state.counters["text_face_us"] = each;
+    state.counters["bare_face_us"] = bareEach;
+    state.SetLabel ("40 plain Latin rows: " + std::to_string (each) + " us with the fallback face, " + std::to_string (bareEach)
+                    + " us with the bare embedded face (budget: the same, within 5%)");
+}
+
+void browserRowsInFiveScripts (benchmark::State& state)
+{
+    lookAndFeel();
+    juce::Image image (juce::Image::ARGB, 420, 740, true);
+    juce::Graphics g (image);
+    const auto f = font (9.0f);
+    timePaints (state, "40 rows in five scripts, system fonts found once", 1000, 1e-6, "us", [&] { paintRows (g, f, kScriptRows); });
+}
+
 BENCHMARK (oneKnob)->Unit (benchmark::kMicrosecond);
+BENCHMARK (browserRowsPlainLatin)->Unit (benchmark::kMicrosecond);
+BENCHMARK (browserRowsInFiveScripts)->Unit (benchmark::kMicrosecond);
 BENCHMARK (oneLitButton)->Unit (benchmark::kMicrosecond);
 BENCHMARK (fullPanel)->Unit (benchmark::kMillisecond);
 BENCHMARK (headerWordmark)->Unit (benchmark::kMicrosecond);
