@@ -345,9 +345,12 @@ bool id3At (juce::InputStream& stream, std::int64_t position, std::int64_t room,
     if (size >= kMaxId3Size)
         return false;
 
-    // Never ask for more than the stream, or the chunk holding the tag, still holds.
+    // Never ask for more than the chunk holding the tag, or the stream, still
+    // holds (the room first: a file's length can cost a system call).
+    if (size + 10 > room)
+        return false;
     auto total = stream.getTotalLength();
-    if ((total >= 0 && size + 10 > total - position) || size + 10 > room)
+    if (total >= 0 && size + 10 > total - position)
         return false;
 
     juce::MemoryBlock tag ((size_t) size + 10);
