@@ -164,46 +164,111 @@ void LibraryView::MoodBar::toggle (const juce::String& text)
     owner->filter();
 }
 
+juce::Font LibraryView::BpmCounter::labelFont() { return look::mono (5.0f); }
+juce::Font LibraryView::BpmCounter::titleFont() { return look::font (5.5f); }
+
+namespace
+{
+constexpr float kLabelGap = 4.0f;
+constexpr float kLabelHeight = 10.0f;
+
+float textWidth (const juce::Font& font, const juce::String& text)
+{
+    return std::ceil (font.getStringWidthFloat (text));
+}
+
+// Bars per tempo label: 2 (10 BPM) where the widest label and a gap fit in
+// two bars, else 4 or 8.
+int labelStep (const juce::Font& font, float bar)
+{
+    float widest = 0;
+    for (int i = 0; i < SearchIndex::kBars; i += 2)
+        widest = juce::jmax (widest, textWidth (font, juce::String (60 + 5 * i)));
+    for (int step : { 2, 4, 8 })
+        if (widest + kLabelGap <= bar * (float) step)
+            return step;
+    return 8;
+}
+
+// The tallest count bar's height, as paint draws it.
+float barHeight (int count, int most, float h)
+{
+    return juce::jmax (2.0f, (float) count * (h - 22) / (float) most);
+}
+
+int mostOf (const int* counts)
+{
+    int m = 0;
+    for (int i = 0; i < SearchIndex::kBars; ++i)
+        m = juce::jmax (m, counts[i]);
+    return m < 2 ? 1 : m;
+}
+} // namespace
+
+std::vector<LibraryView::BpmCounter::Label> LibraryView::BpmCounter::labels() const
+{
+    std::vector<Label> out;
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const float b = w / (float) SearchIndex::kBars;
+    const float base = h - 11;
+    const auto font = labelFont();
+
+    const int lo = 60 + 5 * pick;
+    const auto title = pick >= 0 ? juce::String (lo) + "-" + juce::String (lo + 4) + " BPM" : juce::String ("BPM");
+    // the title only where it stays clear of the tempos under the bars
+    const float tw = textWidth (titleFont(), title);
+    const juce::Rectangle<float> titleBox (w - tw, 0, tw, kLabelHeight);
+    const bool titled = tw <= w && h >= 2 * kLabelHeight + 2;
+    if (titled)
+        out.push_back ({ title, titleBox, -1 });
+
+    const int most = mostOf (counts);
+    for (int i = 0; i < SearchIndex::kBars; ++i)
+    {
+        if (counts[i] <= 0)
+            continue;
+        const auto text = juce::String (counts[i]);
+        const float cw = textWidth (font, text);
+        const juce::Rectangle<float> box ((float) i * b + (b - cw) / 2, base - barHeight (counts[i], most, h) - kLabelHeight,
+                                          cw, kLabelHeight);
+        if (cw + 4 <= b && box.getY() >= 0 && ! (titled && box.expanded (2.0f, 0).intersects (titleBox)))
+            out.push_back ({ text, box, i });
+    }
+
+    const int step = labelStep (font, b);
+    for (int i = 0; i < SearchIndex::kBars; i += step)
+    {
+        const auto text = juce::String (60 + 5 * i);
+        const float lw = textWidth (font, text);
+        if ((float) i * b + lw <= w && h >= kLabelHeight)
+            out.push_back ({ text, { (float) i * b, h - kLabelHeight, lw, kLabelHeight }, i });
+    }
+    return out;
+}
+
 void LibraryView::BpmCounter::paint (juce::Graphics& g)
 {
     const auto& p = look::pal();
     const auto quiet = p.quiet();
     const float w = (float) getWidth(), h = (float) getHeight();
-    int m = 0;
-    for (int c : counts)
-        m = juce::jmax (m, c);
-    if (m < 2)
-        m = 1;
+    const int most = mostOf (counts);
     const float b = w / (float) SearchIndex::kBars;
     const float base = h - 11;
-    g.setFont (look::mono (5.0f));
 
     for (int i = 0; i < SearchIndex::kBars; ++i)
-    {
-        const int c = counts[i];
-        const bool picked = i == pick;
-        if (c > 0)
+        if (counts[i] > 0)
         {
-            const float barH = juce::jmax (2.0f, (float) c * (h - 22) / (float) m);
-            g.setColour (picked ? p.deck1 : p.dim.withAlpha ((juce::uint8) (pick < 0 ? 0xB2 : 0x59)));
+            const float barH = barHeight (counts[i], most, h);
+            g.setColour (i == pick ? p.deck1 : p.dim.withAlpha ((juce::uint8) (pick < 0 ? 0xB2 : 0x59)));
             g.fillRect ((float) i * b + 1.5f, base - barH, b - 3, barH);
-            g.setColour (picked ? p.text : quiet);
-            g.drawText (juce::String (c), juce::Rectangle<float> ((float) i * b, base - barH - 10, b, 10),
-                        juce::Justification::centred, true);
         }
-        if (i % 2 == 0)
-        {
-            g.setColour (picked ? p.text : quiet);
-            g.drawText (juce::String (60 + 5 * i), juce::Rectangle<float> ((float) i * b, h - 10, 2 * b, 10),
-                        juce::Justification::centredLeft, true);
-        }
-    }
 
-    g.setFont (look::font (5.5f));
-    g.setColour (quiet);
-    const int lo = 60 + 5 * pick;
-    g.drawText (pick >= 0 ? juce::String (lo) + "-" + juce::String (lo + 4) + " BPM" : juce::String ("BPM"),
-                juce::Rectangle<float> (0, 0, w, juce::jmin (h, 10.0f)), juce::Justification::centredRight, true);
+    for (const auto& label : labels())
+    {
+        g.setFont (label.bar < 0 ? titleFont() : labelFont());
+        g.setColour (label.bar >= 0 && label.bar == pick ? p.text : quiet);
+        g.drawText (label.text, label.box, juce::Justification::centredLeft, false);
+    }
 }
 
 void LibraryView::BpmCounter::mouseDown (const juce::MouseEvent& event)

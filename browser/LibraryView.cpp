@@ -67,6 +67,7 @@ LibraryView::LibraryView (Library& lib, Engine& eng)
     buildControls();
     setWantsKeyboardFocus (true);
     setDecks (2);
+    followScope();
     filter();
 }
 

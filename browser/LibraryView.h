@@ -82,6 +82,19 @@ public:
         explicit BpmCounter (LibraryView& browser) : owner (&browser) {}
         void paint (juce::Graphics&) override;
         void mouseDown (const juce::MouseEvent&) override;
+        // One text of the histogram, the box it is drawn in fitting it.
+        struct Label
+        {
+            juce::String text;
+            juce::Rectangle<float> box;
+            int bar = -1;   // the bar it names or counts; -1: the BPM title
+        };
+        // The texts paint draws: the title, each bar's count that fits over
+        // it, and the tempos under the bars every 10 BPM, else every 20 or
+        // 40, each whole and apart from its neighbours.
+        std::vector<Label> labels() const;
+        static juce::Font labelFont();
+        static juce::Font titleFont();
         int counts[SearchIndex::kBars] {};
         int pick = -1;
         LibraryView* owner;
@@ -182,11 +195,16 @@ public:
     void filter();
     void refresh();
     void refreshList();
+    // For a browser that is not shown: drops rows that outlived their
+    // entries at once and leaves the rest for refreshList when it is shown.
+    void holdList();
     void moveSelection (int delta);
     void loadSelected (int deck, bool flag);
 
     // The side list's rows: ALL MUSIC, the folders, CRATES, the crates.
     std::vector<Side> sideRows() const;
+    // Shows that side-list row's tracks (an index of the lists as they are now).
+    void setScope (Side to);
     // Folder and tag edits (the folder menu, the tag menu and its dialogs).
     // addFolder keeps library folders from nesting and is undoable.
     void addFolder (const juce::File& folder);
@@ -236,6 +254,8 @@ public:
     juce::Colour colourOf (Ink ink, const juce::String& code = {}) const;
     bool tallRows() const { return side >= 0 || dig; }
     juce::Colour sideColour() const;
+    // The entry a table row shows, or null (no such row).
+    const Entry* entryOf (int row) const;
     // The picked row's entry, or null.
     const Entry* pickedEntry() const;
     // The status line's text.
@@ -313,7 +333,11 @@ private:
     void showDeckButtons();
     void layOutLeftColumn (juce::Rectangle<int> column, int rowHeight);
     void layOutChips (juce::Rectangle<int> row);
+    void placeTable (juce::Rectangle<int> area);
     void runListRefresh();
+    // True when the library's entries were replaced since the rows were made.
+    bool rowsOutlived() const;
+    void followScope();
     bool belongsHere (int deck) const;
     void dropOnCrate (int crate, const juce::StringArray& files);
     // The file chooser (or the tests' `chooseFile`), opening at `start`.
@@ -326,6 +350,13 @@ private:
     // The picked row's file, taken when the pick changes: after a rescan the
     // old row numbers point at other entries, so filter must not read them.
     juce::File pickedFile;
+    bool keepPick = false;
+    // The library's reshapes when the rows were made.
+    std::uint64_t rowsReshape = 0;
+    // A list refresh waits for the browser to be shown.
+    bool listHeld = false;
+    // The folders and crate names the scope's index counted in.
+    juce::StringArray scopeFolders, scopeCrates;
     int filters = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (LibraryView)

@@ -7,16 +7,28 @@
 namespace corandel::ui
 {
 
+const Entry* LibraryView::entryOf (int row) const
+{
+    if (rowsOutlived() || ! juce::isPositiveAndBelow (row, (int) rows.size()))
+        return nullptr;
+    const int at = rows[(size_t) row];
+    return juce::isPositiveAndBelow (at, (int) library.entries.size()) ? &library.entries[(size_t) at] : nullptr;
+}
+
 const Entry* LibraryView::pickedEntry() const
 {
-    const int row = table.getSelectedRow();
-    if (! juce::isPositiveAndBelow (row, (int) rows.size()))
-        return nullptr;
-    return &library.entries[(size_t) rows[(size_t) row]];
+    return entryOf (table.getSelectedRow());
+}
+
+bool LibraryView::rowsOutlived() const
+{
+    return rowsReshape != library.reshapes;
 }
 
 void LibraryView::selectedRowsChanged (int)
 {
+    if (keepPick)
+        return;
     const auto* e = pickedEntry();
     pickedFile = e != nullptr ? e->file : juce::File();
 }
@@ -41,19 +53,26 @@ void LibraryView::filter()
 
     auto result = runFilter (library, *index, q);
     rows = std::move (result.rows);
+    rowsReshape = library.reshapes;
     std::copy (result.counts.begin(), result.counts.end(), bpmCounter.counts);
     ++filters;
 
-    table.updateContent();
+    // The pick stays on its track: found again by its file (juce::File
+    // equality: exact on Linux, where case makes another file), else no row
+    // is picked, rather than whichever track took its row number. The file
+    // is kept, so the pick comes back when the track is shown again.
+    int found = -1;
     if (remembered != juce::File())
-    {
-        // juce::File equality: exact on Linux, where case makes another file
-        for (int r = 0; r < (int) rows.size(); ++r)
+        for (int r = 0; r < (int) rows.size() && found < 0; ++r)
             if (library.entries[(size_t) rows[(size_t) r]].file == remembered)
-            {
-                table.selectRow (r, true, true);
-                break;
-            }
+                found = r;
+    {
+        const juce::ScopedValueSetter<bool> keep (keepPick, true);
+        table.updateContent();
+        if (found >= 0)
+            table.selectRow (found, true, true);
+        else
+            table.deselectAllRows();
     }
 
     table.repaint();
@@ -66,7 +85,7 @@ void LibraryView::filter()
 void LibraryView::refresh()
 {
     ++refreshes;
-    if (listGate.due())
+    if (listGate.due() || rowsOutlived())
         runListRefresh();
 
     juce::StringArray keys;
@@ -146,13 +165,70 @@ void LibraryView::refresh()
     repaint (statusArea);
 }
 
+// The rows index the entries: once those are replaced, the rows are rebuilt
+// in this same message. A change in place leaves every row on its track, so
+// only that waits for the gate.
 void LibraryView::refreshList()
 {
     ++listRebuilds;
-    if (listGate.request())
+    followScope();
+    const bool now = listGate.request() || rowsOutlived() || listHeld;
+    listHeld = false;
+    if (now)
         runListRefresh();
-    else if (! gateTimer->isTimerRunning())
-        gateTimer->startTimer (juce::jmax (1, listGate.waitMs()));
+    else
+    {
+        sideList.updateContent();
+        sideList.repaint();
+        if (! gateTimer->isTimerRunning())
+            gateTimer->startTimer (juce::jmax (1, listGate.waitMs()));
+    }
+}
+
+void LibraryView::holdList()
+{
+    listHeld = true;
+    followScope();
+    if (! rowsOutlived())
+        return;
+    // Rows over replaced entries go now; the pick is found again by its file.
+    const juce::ScopedValueSetter<bool> keep (keepPick, true);
+    rows.clear();
+    rowsReshape = library.reshapes;
+    table.updateContent();
+    sideList.updateContent();
+}
+
+// The scope names a folder or a crate by its place in the list; another
+// browser's removal moves the others up, so the place is found again by the
+// folder's path or the crate's name (a crate renamed keeps its place).
+void LibraryView::followScope()
+{
+    juce::StringArray crateNames;
+    for (const auto& crate : library.crates)
+        crateNames.add (crate.name);
+
+    if (scope.kind == 1 && juce::isPositiveAndBelow (scope.index, scopeFolders.size()))
+    {
+        const int at = library.folders.indexOf (scopeFolders[scope.index]);
+        scope = at >= 0 ? Side { 1, at } : Side {};
+    }
+    else if (scope.kind == 3 && juce::isPositiveAndBelow (scope.index, scopeCrates.size()))
+    {
+        const int at = crateNames.indexOf (scopeCrates[scope.index]);
+        if (at >= 0)
+            scope.index = at;
+        else if (crateNames.size() != scopeCrates.size())
+            scope = {};
+    }
+    scopeFolders = library.folders;
+    scopeCrates = crateNames;
+}
+
+void LibraryView::setScope (Side to)
+{
+    followScope();
+    scope = to;
 }
 
 void LibraryView::runListRefresh()

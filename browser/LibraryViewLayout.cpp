@@ -13,6 +13,13 @@ void halves (Rect row, juce::Component& left, juce::Component& right)
     right.setBounds (row.reduced (2, 0));
 }
 
+// The list in whole rows from the top: a row cut at the bottom edge would
+// read as lying under the buttons below; the rest of the rows scroll.
+Rect wholeRows (Rect area, int rowHeight)
+{
+    return rowHeight > 0 ? area.withHeight (area.getHeight() / rowHeight * rowHeight) : area;
+}
+
 void thirds (Rect row, juce::Component& a, juce::Component& b, juce::Component& c)
 {
     const int third = row.getWidth() / 3;
@@ -31,7 +38,7 @@ void LibraryView::layOutLeftColumn (juce::Rectangle<int> left, int rowHeight)
     left.removeFromBottom (4);
     halves (left.removeFromBottom (rowHeight), folderButton, crateButton);
     left.removeFromBottom (6);
-    sideList.setBounds (left);
+    sideList.setBounds (wholeRows (left, sideList.getRowHeight()));
 }
 
 void LibraryView::layOutChips (juce::Rectangle<int> row)
@@ -72,7 +79,7 @@ void LibraryView::resized()
         area.removeFromTop (2);
         layOutChips (area.removeFromTop (24));
         area.removeFromTop (6);
-        table.setBounds (area);
+        placeTable (area);
         return;
     }
 
@@ -89,7 +96,8 @@ void LibraryView::resized()
         searchBox.setBounds (top.reduced (4, 1));
 
         area.removeFromTop (6);
-        sideList.setBounds (area.removeFromTop (area.getHeight() < 480 ? 80 : juce::jmin (area.getHeight() / 6, 200)));
+        sideList.setBounds (wholeRows (area.removeFromTop (area.getHeight() < 480 ? 80 : juce::jmin (area.getHeight() / 6, 200)),
+                                       sideList.getRowHeight()));
         area.removeFromTop (4);
         thirds (area.removeFromTop (22), folderButton, crateButton, importButton);
         area.removeFromTop (4);
@@ -102,7 +110,7 @@ void LibraryView::resized()
         area.removeFromTop (6);
         card.setBounds (area.removeFromTop (area.getHeight() < 420 ? 70 : juce::jmin (area.getHeight() / 6, 96)));
         area.removeFromTop (6);
-        table.setBounds (area);
+        placeTable (area);
         return;
     }
 
@@ -121,7 +129,22 @@ void LibraryView::resized()
     area.removeFromTop (2);
     layOutChips (area.removeFromTop (22));
     area.removeFromTop (4);
+    placeTable (area);
+}
+
+// The header stretches the columns over the table, but a width set while
+// the vertical scroll bar came or went leaves them past its right edge: they
+// are fitted again to what shows. Where even their smallest widths do not
+// fit (a narrow side browser), the last column is cut rather than a
+// horizontal scroll bar taking a row's place. The picked row stays in view.
+void LibraryView::placeTable (juce::Rectangle<int> area)
+{
     table.setBounds (area);
+    if (auto* viewport = table.getViewport())
+        viewport->setScrollBarsShown (true, false);
+    table.getHeader().resizeAllColumnsToFit (table.getVisibleContentWidth());
+    if (const int picked = table.getSelectedRow(); picked >= 0)
+        table.scrollToEnsureRowIsOnscreen (picked);
 }
 
 } // namespace corandel::ui

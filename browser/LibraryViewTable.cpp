@@ -56,9 +56,10 @@ juce::Colour LibraryView::colourOf (Ink ink, const juce::String& code) const
 LibraryView::CellLook LibraryView::cellLook (int row, int columnId, bool picked) const
 {
     CellLook look;
-    if (! juce::isPositiveAndBelow (row, (int) rows.size()))
+    const auto* shown = entryOf (row);
+    if (shown == nullptr)
         return look;
-    const auto& e = library.entries[(size_t) rows[(size_t) row]];
+    const auto& e = *shown;
     const Ink ink = (e.played && ! picked) ? Ink::quiet : Ink::text;
     const Ink second = e.played ? Ink::quiet : Ink::second;
     const bool hasRef = refDeck >= 0 && refCamelot.isNotEmpty();
@@ -161,9 +162,10 @@ void LibraryView::paintRowBackground (juce::Graphics& g, int row, int width, int
 
 void LibraryView::paintCell (juce::Graphics& g, int row, int columnId, int width, int height, bool picked)
 {
-    if (! juce::isPositiveAndBelow (row, (int) rows.size()))
+    const auto* shown = entryOf (row);
+    if (shown == nullptr)
         return;
-    const auto& e = library.entries[(size_t) rows[(size_t) row]];
+    const auto& e = *shown;
     const auto look = cellLook (row, columnId, picked);
     const bool tall = tallRows();
     const int pad = (columnId == 8 && tall) ? 3 : 6;
@@ -305,19 +307,22 @@ void LibraryView::cellClicked (int row, int, const juce::MouseEvent& event)
 {
     if (onActivated)
         onActivated();
-    if (event.mods.isPopupMenu() && juce::isPositiveAndBelow (row, (int) rows.size()))
+    const auto* e = entryOf (row);
+    if (event.mods.isPopupMenu() && e != nullptr)
     {
+        const auto file = e->file;
         table.selectRow (row);
-        tagMenu (library.entries[(size_t) rows[(size_t) row]].file);
+        tagMenu (file);
     }
 }
 
 void LibraryView::cellDoubleClicked (int row, int columnId, const juce::MouseEvent& event)
 {
     table.selectRow (row);
-    if (columnId == 11 && juce::isPositiveAndBelow (row, (int) rows.size()))
+    const auto* e = entryOf (row);
+    if (columnId == 11 && e != nullptr)
     {
-        editNote (library.entries[(size_t) rows[(size_t) row]].file);
+        editNote (e->file);
         return;
     }
     loadSelected (deckForLoad(), event.mods.isShiftDown());
@@ -327,10 +332,10 @@ juce::var LibraryView::getDragSourceDescription (const juce::SparseSet<int>& sel
 {
     if (selected.isEmpty())
         return {};
-    const int row = selected[0];
-    if (! juce::isPositiveAndBelow (row, (int) rows.size()))
+    const auto* e = entryOf (selected[0]);
+    if (e == nullptr)
         return {};
-    return library.entries[(size_t) rows[(size_t) row]].file.getFullPathName();
+    return e->file.getFullPathName();
 }
 
 } // namespace corandel::ui

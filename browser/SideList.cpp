@@ -96,7 +96,7 @@ void LibraryView::FolderModel::listBoxItemClicked (int row, const juce::MouseEve
     const auto list = owner->sideRows();
     if (! juce::isPositiveAndBelow (row, (int) list.size()) || list[(size_t) row].kind == 2)
         return;
-    owner->scope = list[(size_t) row];
+    owner->setScope (list[(size_t) row]);
     owner->sideList.repaint();
     owner->filter();
 }

@@ -27,9 +27,9 @@ const Entry* shownEntry (const LibraryView& view)
     const auto* picked = view.pickedEntry();
     if (picked == nullptr)
         return nullptr;
-    for (int row : view.rows)
-        if (view.library.entries[(size_t) row].file == picked->file)
-            return &view.library.entries[(size_t) row];
+    for (int row = 0; row < (int) view.rows.size(); ++row)
+        if (const auto* e = view.entryOf (row); e != nullptr && e->file == picked->file)
+            return e;
     return picked;
 }
 

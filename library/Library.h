@@ -198,6 +198,9 @@ public:
     // entries (the browsers' search texts) know they are out of date.
     void changed();
     std::uint64_t changes = 0;
+    // Counts the times `entries` was replaced (a scan's result): a row number
+    // taken before then indexes another track, or none.
+    std::uint64_t reshapes = 0;
     std::atomic<bool> closing { false };
     juce::StringArray folders;
     std::vector<Entry> entries;

@@ -281,6 +281,7 @@ void Library::scanned (std::vector<Entry> list, juce::StringArray problems)
     }
 
     entries = std::move (list);
+    ++reshapes;
     scanning = false;
     scanProblems = refusedFolders;
     scanProblems.addArray (problems);

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -137,6 +138,10 @@ public:
     std::array<double, 8> hotSeen { -2, -2, -2, -2, -2, -2, -2, -2 };
 
     DeckLayout layout;
+    // The loaded header's parts as paint draws them; nothing without a track.
+    std::optional<HeaderTexts> headerTexts() const;
+    // The header from the end of the GAIN place to its right end.
+    juce::Rectangle<int> headerRoom() const;
     // The high-resolution millisecond clock NUDGE and TAP measure with.
     std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
     // What SNAP fits the grid with, on its worker thread (tests stub it).
@@ -177,7 +182,7 @@ private:
     void paintGround (juce::Graphics& g);
     void paintWells (juce::Graphics& g);
     void paintHeader (juce::Graphics& g);
-    void paintLoaded (juce::Graphics& g, const Track& track, juce::Rectangle<int> area, int right);
+    void paintLoaded (juce::Graphics& g, const Track& track, const HeaderTexts& parts);
     void paintTempoText (juce::Graphics& g);
     void paintGridLabel (juce::Graphics& g);
     void paintLockedHint (juce::Graphics& g);

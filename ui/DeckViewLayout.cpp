@@ -1,6 +1,9 @@
 #include "ui/DeckViewLayout.h"
 
+#include "look/Fonts.h"
+
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 namespace corandel::ui
@@ -272,4 +275,90 @@ DeckLayout layoutDeck (int deck, bool compact, int width, int height)
     }
     return l;
 }
+namespace
+{
+int widthOf (const juce::Font& font, const juce::String& text)
+{
+    return (int) std::ceil (font.getStringWidthFloat (text));
+}
+
+// The text whole where it fits, else squeezed to 80 %, else cut at the end
+// with "..." (the longest such start that fits); nothing when not even
+// "..." fits.
+HeaderText fittedLine (const juce::String& text, juce::Font font, R box)
+{
+    const int room = box.getWidth();
+    const int whole = widthOf (font, text);
+    if (whole > room && whole > 0)
+        font.setHorizontalScale (std::max (0.8f, (float) room / (float) whole));
+    if (widthOf (font, text) <= room)
+        return { text, font, box };
+    int lo = 0, hi = text.length();
+    while (lo < hi)
+    {
+        const int mid = (lo + hi + 1) / 2;
+        if (widthOf (font, text.substring (0, mid).trimEnd() + "...") <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    const auto cut = text.substring (0, lo).trimEnd() + "...";
+    return widthOf (font, cut) <= room ? HeaderText { cut, font, box } : HeaderText { {}, font, {} };
+}
+
+// A text that is shown whole in its box or not at all.
+HeaderText wholeOrNone (const juce::String& text, const juce::Font& font, R box)
+{
+    return widthOf (font, text) <= box.getWidth() ? HeaderText { text, font, box } : HeaderText { text, font, {} };
+}
+} // namespace
+
+HeaderTexts layoutHeaderTexts (R room, const HeaderFacts& facts)
+{
+    HeaderTexts out;
+    const auto bpmFont = look::font (11), remainingFont = look::mono (9), elapsedFont = look::mono (7.5f);
+    const int hy = room.getY(), hh = room.getHeight(), W = room.getWidth();
+    const int bpmWidth = widthOf (bpmFont, facts.bpm) + 2;
+    const int remainingWidth = widthOf (remainingFont, facts.remaining) + 2;
+    const int elapsedWidth = widthOf (elapsedFont, facts.elapsed);
+
+    int rw = std::min ({ 150, W, std::max (96, W / 3) });
+    rw = std::max (rw, std::min (W, std::max (bpmWidth, remainingWidth)));
+    auto right = rect (room.getRight() - rw, hy, rw, hh);
+    auto left = rect (room.getX(), hy, W - rw, hh);
+
+    constexpr int kDots = 40;
+    if (facts.energy && rw - kDots >= std::max (bpmWidth, remainingWidth + elapsedWidth))
+        out.dots = right.removeFromLeft (kDots);
+    const int t2 = std::min (hh, hh / 2 + 3);
+    auto top = right.removeFromTop (t2);
+    out.bpm = wholeOrNone (facts.bpm, bpmFont, top);
+    auto strip = right;
+    if (remainingWidth <= strip.getWidth())
+    {
+        out.remaining = { facts.remaining, remainingFont, strip.removeFromRight (remainingWidth) };
+        out.elapsed = wholeOrNone (facts.elapsed, elapsedFont, strip);
+    }
+    else
+    {
+        out.remaining = { facts.remaining, remainingFont, {} };
+        out.elapsed = { facts.elapsed, elapsedFont, {} };
+    }
+
+    if (left.getWidth() > hh + 110)
+    {
+        out.cover = left.removeFromLeft (std::min (left.getWidth(), hh));
+        left.removeFromLeft (std::min (8, left.getWidth()));
+    }
+    if (facts.colour)
+    {
+        out.colourBar = left.removeFromLeft (std::min (5, left.getWidth()));
+        left.removeFromLeft (std::min (7, left.getWidth()));
+    }
+    const int t = std::min (hh, hh / 2 + 2);
+    out.title = fittedLine (facts.title, look::font (10), left.removeFromTop (t));
+    out.second = fittedLine (facts.second, look::font (7), left);
+    return out;
+}
+
 } // namespace corandel::ui

@@ -37,4 +37,35 @@ struct DeckLayout
 // A pure function of the deck, the compact flag and the panel's size; no
 // rectangle ever has a negative size.
 DeckLayout layoutDeck (int deck, bool compact, int width, int height);
+
+// One text of the deck header as it is drawn: its text (a title shortened
+// with "..." when squeezing it to 80 % is not enough), its font and its box,
+// which it fits. An empty box leaves the text out whole.
+struct HeaderText
+{
+    juce::String text;
+    juce::Font font;
+    juce::Rectangle<int> box;
+};
+
+// What a loaded deck's header has to show.
+struct HeaderFacts
+{
+    juce::String title, second;       // second: artist, key and Camelot code
+    juce::String bpm, remaining, elapsed;
+    bool colour = false;              // a colour tag: the bar before the title
+    bool energy = false;              // an energy rating: the five dots
+};
+
+// Where a loaded deck's header puts its parts. The right column holds the
+// tempo over the remaining time, whole, taking room from the title when it
+// must; the energy dots give way first, then the elapsed time.
+struct HeaderTexts
+{
+    juce::Rectangle<int> cover, colourBar, dots;
+    HeaderText title, second, bpm, remaining, elapsed;
+};
+
+// room: the header from the end of the GAIN place to its right end.
+HeaderTexts layoutHeaderTexts (juce::Rectangle<int> room, const HeaderFacts& facts);
 } // namespace corandel::ui

@@ -101,6 +101,35 @@ void DeckView::paintWells (juce::Graphics& g)
         look::drawWell (g, r.toFloat(), colour);
 }
 
+juce::Rectangle<int> DeckView::headerRoom() const
+{
+    const int hw = headerArea.getWidth();
+    const int n = std::min (hw, 30);
+    // the GAIN knob and ON button sit in the next 80 px
+    const int gainRoom = std::min (hw - n, 80);
+    return headerArea.withTrimmedLeft (n + gainRoom);
+}
+
+std::optional<HeaderTexts> DeckView::headerTexts() const
+{
+    const auto track = engine.trackOf (deck);
+    if (track == nullptr || ! status().loaded.load())
+        return std::nullopt;
+    const auto& s = status();
+    const Tags tags = tagsFor ? tagsFor (track->file) : Tags();
+    HeaderFacts facts;
+    facts.title = track->title;
+    facts.second = track->artist;
+    if (track->analysis.key.isNotEmpty())
+        facts.second << "     " << track->analysis.key << "  " << track->analysis.camelot;
+    facts.bpm = headerBpm (s.bpm.load());
+    facts.remaining = remainingText (s.length.load(), s.position.load());
+    facts.elapsed = timeText (s.position.load(), false) + "  ";
+    facts.colour = tags.colour > 0;
+    facts.energy = tags.energy > 0;
+    return layoutHeaderTexts (headerRoom(), facts);
+}
+
 void DeckView::paintHeader (juce::Graphics& g)
 {
     const auto& p = look::pal();
@@ -114,99 +143,61 @@ void DeckView::paintHeader (juce::Graphics& g)
     g.setFont (look::signFont (13));
     g.drawText (juce::String (deck + 1), hx, hy, n, hh, juce::Justification::centred, false);
 
-    // the GAIN knob and ON button sit in the next 80 px
-    const int gainRoom = std::min (hw - n, 80);
-    const int x = hx + n + gainRoom;
-    int rem = hw - n - gainRoom;
-    const int rw = std::min ({ 150, rem, std::max (96, rem / 3) });
-    rem -= rw;
-
     const auto track = engine.trackOf (deck);
-    if (track != nullptr && status().loaded.load())
+    if (const auto parts = headerTexts(); parts && track != nullptr)
     {
-        paintLoaded (g, *track, { x, hy, rem, hh }, rw);
+        paintLoaded (g, *track, *parts);
         return;
     }
+    const auto room = headerRoom();
+    const int rw = std::min ({ 150, room.getWidth(), std::max (96, room.getWidth() / 3) });
     const bool waiting = loading.isNotEmpty();
     g.setColour (waiting ? colour : p.quiet());
     g.setFont (look::font (8));
-    g.drawText (emptyHeader (loading), x, hy, rem, hh, juce::Justification::centredLeft, true);
+    g.drawText (emptyHeader (loading), room.withTrimmedRight (rw), juce::Justification::centredLeft, true);
 }
 
-// area: the room between the GAIN place and the right column, rw wide.
-void DeckView::paintLoaded (juce::Graphics& g, const Track& track, juce::Rectangle<int> area, int rw)
+void DeckView::paintLoaded (juce::Graphics& g, const Track& track, const HeaderTexts& parts)
 {
     const auto& p = look::pal();
     const auto colour = look::deckColour (deck);
-    const auto quietText = secondary (p);
     const auto& s = status();
-    const int hy = area.getY(), hh = area.getHeight();
-    int x = area.getX(), rem = area.getWidth();
-    int rx = area.getRight(), rightWidth = rw;
-
-    if (rem > hh + 110)
+    const int hy = headerArea.getY(), hh = headerArea.getHeight();
+    const auto say = [&g] (const HeaderText& t, juce::Justification j)
     {
-        const int cs = std::min (rem, hh);
-        drawCover (g, juce::Rectangle<int> (x + 1, hy + 1, cs - 2, hh - 2).toFloat(), track.file, colour, 3.0f);
-        x += cs;
-        rem -= cs;
-        const int gap = std::min (8, rem);
-        x += gap;
-        rem -= gap;
-    }
+        if (t.box.isEmpty())
+            return;
+        g.setFont (t.font);
+        g.drawText (t.text, t.box, j, false);
+    };
 
+    if (! parts.cover.isEmpty())
+        drawCover (g, parts.cover.reduced (1).toFloat(), track.file, colour, 3.0f);
     const Tags tags = tagsFor ? tagsFor (track.file) : Tags();
-    if (tags.colour > 0)
+    if (! parts.colourBar.isEmpty())
     {
-        const int bw = std::min (5, rem);
         g.setColour (look::Palette::tagColour (std::min (tags.colour, 8)));
-        g.fillRoundedRectangle ((float) x, (float) hy + 6, (float) bw, (float) hh - 12, 2.0f);
-        x += bw;
-        rem -= bw;
-        const int gap = std::min (7, rem);
-        x += gap;
-        rem -= gap;
+        g.fillRoundedRectangle (parts.colourBar.withTrimmedTop (6).withTrimmedBottom (6).toFloat(), 2.0f);
     }
-    if (tags.energy > 0)
-    {
-        const int ew = std::min (rightWidth, 40);
+    if (! parts.dots.isEmpty())
         for (int k = 0; k < 5; ++k)
         {
             g.setColour (tags.energy >= k + 1 ? p.text : p.rule);
-            g.fillEllipse (juce::Rectangle<float> (4.5f, 4.5f).withCentre ({ (float) rx + 6 + 7 * k, hy + hh / 2.0f }));
+            g.fillEllipse (juce::Rectangle<float> (4.5f, 4.5f).withCentre ({ (float) parts.dots.getX() + 6 + 7 * k, hy + hh / 2.0f }));
         }
-        rx += ew;
-        rightWidth -= ew;
-    }
 
-    const int t = std::min (hh, hh / 2 + 2);
     g.setColour (p.text);
-    g.setFont (look::font (10));
-    g.drawFittedText (track.title, x, hy, rem, t, juce::Justification::bottomLeft, 1, 0.8f);
-    auto second = track.artist;
-    if (track.analysis.key.isNotEmpty())
-        second << "     " << track.analysis.key << "  " << track.analysis.camelot;
-    g.setColour (quietText);
-    g.setFont (look::font (7));
-    g.drawFittedText (second, x, hy + t, rem, hh - t, juce::Justification::topLeft, 1, 0.8f);
+    say (parts.title, juce::Justification::bottomLeft);
+    g.setColour (secondary (p));
+    say (parts.second, juce::Justification::topLeft);
 
-    const int t2 = std::min (hh, hh / 2 + 3);
     g.setColour (s.sync.load() ? colour : p.text);
-    g.setFont (look::font (11));
-    g.drawText (headerBpm (s.bpm.load()), rx, hy, rightWidth, t2, juce::Justification::bottomRight, false);
-
+    say (parts.bpm, juce::Justification::bottomRight);
     const double length = s.length.load(), position = s.position.load();
-    const auto remaining = remainingText (length, position);
-    const auto remainingFont = look::mono (9);
-    juce::Rectangle<int> strip (rx, hy + t2, rightWidth, hh - t2);
-    const int remainingWidth = std::min ((int) std::ceil (remainingFont.getStringWidthFloat (remaining)) + 2, rightWidth);
-    const auto remainingArea = strip.removeFromRight (remainingWidth);
     g.setColour (remainingWarns (length, position, s.audible.load()) ? p.hot : p.text);
-    g.setFont (remainingFont);
-    g.drawText (remaining, remainingArea, juce::Justification::topRight, false);
-    g.setColour (quietText);
-    g.setFont (look::mono (7.5f));
-    g.drawText (timeText (position, false) + "  ", strip, juce::Justification::topRight, false);
+    say (parts.remaining, juce::Justification::topRight);
+    g.setColour (secondary (p));
+    say (parts.elapsed, juce::Justification::topRight);
 }
 
 void DeckView::paintTempoText (juce::Graphics& g)

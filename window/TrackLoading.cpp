@@ -182,13 +182,16 @@ void MainComponent::foldersChanged()
 }
 
 // Each browser lets a burst of changes through at most once per 500 ms; the
-// DIG browser, while its window is hidden, is brought up to date when shown.
+// DIG browser, while its window is hidden, only lets go of rows whose entries
+// went and is brought up to date when shown.
 void MainComponent::libraryChanged()
 {
     browser.refreshList();
     rightBrowser.refreshList();
     if (digWindow != nullptr && digWindow->isVisible())
         digBrowser.refreshList();
+    else
+        digBrowser.holdList();
 }
 
 } // namespace corandel

@@ -149,7 +149,8 @@ TEST_F (BrowserTest, LayoutNumbers)
 {
     // main browser in the frame's 2-deck place
     view->setBounds (0, 0, 1416, 193);
-    EXPECT_EQ (view->sideList.getBounds(), juce::Rectangle<int> (8, 8, 200, 177 - 22 - 4 - 22 - 4 - 22 - 6));
+    // the list ends in whole rows of 22 above its buttons
+    EXPECT_EQ (view->sideList.getBounds(), juce::Rectangle<int> (8, 8, 200, (177 - 22 - 4 - 22 - 4 - 22 - 6) / 22 * 22));
     EXPECT_EQ (view->importButton.getBounds(), juce::Rectangle<int> (10, 163, 196, 22));
     EXPECT_EQ (view->removeButton.getBounds(), juce::Rectangle<int> (10, 137, 96, 22));
     EXPECT_EQ (view->rescanButton.getBounds(), juce::Rectangle<int> (110, 137, 96, 22));
@@ -170,7 +171,7 @@ TEST_F (BrowserTest, LayoutNumbers)
     EXPECT_EQ (view->deckButtons[1].getBounds(), juce::Rectangle<int> (256, 9, 30, 24));
     EXPECT_EQ (view->deckButtons[3].getBounds(), juce::Rectangle<int> (290, 9, 30, 24));
     EXPECT_EQ (view->searchBox.getBounds(), juce::Rectangle<int> (12, 9, 238, 24));
-    EXPECT_EQ (view->sideList.getBounds(), juce::Rectangle<int> (8, 40, 314, 108));   // 652 / 6
+    EXPECT_EQ (view->sideList.getBounds(), juce::Rectangle<int> (8, 40, 314, 108 / 22 * 22));   // 652 / 6, whole rows
     view->setSide (0);
     EXPECT_EQ (view->deckButtons[0].getBounds(), juce::Rectangle<int> (10, 9, 30, 24));
     EXPECT_EQ (view->deckButtons[2].getBounds(), juce::Rectangle<int> (44, 9, 30, 24));
