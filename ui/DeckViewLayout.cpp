@@ -322,13 +322,19 @@ HeaderTexts layoutHeaderTexts (R room, const HeaderFacts& facts)
     const int remainingWidth = widthOf (remainingFont, facts.remaining) + 2;
     const int elapsedWidth = widthOf (elapsedFont, facts.elapsed);
 
+    // The column widens for what it must show whole, then, while the title
+    // keeps kTitleRoom, for the elapsed time and after it for the dots.
+    constexpr int kDots = 40, kTitleRoom = 140;
+    const int times = std::max (bpmWidth, remainingWidth + elapsedWidth);
     int rw = std::min ({ 150, W, std::max (96, W / 3) });
     rw = std::max (rw, std::min (W, std::max (bpmWidth, remainingWidth)));
+    for (const int want : { times, facts.energy ? kDots + times : 0 })
+        if (want > rw && W - want >= kTitleRoom)
+            rw = want;
     auto right = rect (room.getRight() - rw, hy, rw, hh);
     auto left = rect (room.getX(), hy, W - rw, hh);
 
-    constexpr int kDots = 40;
-    if (facts.energy && rw - kDots >= std::max (bpmWidth, remainingWidth + elapsedWidth))
+    if (facts.energy && rw - kDots >= times)
         out.dots = right.removeFromLeft (kDots);
     const int t2 = std::min (hh, hh / 2 + 3);
     auto top = right.removeFromTop (t2);

@@ -126,14 +126,21 @@ TEST_F (DeckPaintTest, HeaderWithCoverTagsAndEnergy)
     EXPECT_EQ (image.getPixelAt (150, 28), juce::Colours::blue);
     EXPECT_LE (distance (image.getPixelAt (168, 28), look::Palette::tagColour (1)), 8);
     const auto& p = look::pal();
-    for (int k = 0; k < 5; ++k)   // dots in the right column's first 40 px
-        EXPECT_LE (distance (image.getPixelAt (562 + 6 + 7 * k, 28), k < 3 ? p.text : p.rule), 10) << k;
+    // dots in the right column's first 40 px, which widens for them and the times
+    const auto parts = view->headerTexts();
+    ASSERT_TRUE (parts.has_value());
+    const int dots = parts->dots.getX();
+    EXPECT_LE (dots, 562);
+    EXPECT_EQ (parts->dots.getWidth(), 40);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_LE (distance (image.getPixelAt (dots + 6 + 7 * k, 28), k < 3 ? p.text : p.rule), 10) << k;
+    EXPECT_FALSE (parts->elapsed.box.isEmpty());
 
     // no tags, no bar and no dots
     tags = {};
     image = shot();
     EXPECT_GT (distance (image.getPixelAt (168, 28), look::Palette::tagColour (1)), 40);
-    EXPECT_GT (distance (image.getPixelAt (568, 28), p.text), 10);
+    EXPECT_GT (distance (image.getPixelAt (dots + 6, 28), p.text), 10);
 
     // too narrow for the cover: the title starts where it would have been
     view->compact = true;
