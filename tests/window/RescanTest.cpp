@@ -49,10 +49,17 @@ protected:
         return list;
     }
 
-    void holdGates (MainComponent& m)
+    // The window on the test's clock, with these folders scanned.
+    MainComponent& openWith (const juce::StringArray& names)
     {
+        auto& m = open();
         for (auto* b : { &m.browser, &m.rightBrowser, &m.digBrowser })
             b->listGate.clock = [this] { return now; };
+        library.folders.clear();
+        for (const auto& name : names)
+            library.folders.add (folder (name));
+        library.scanned (scanOf (names));
+        return m;
     }
 
     // Every row of every browser indexes an entry, and the rows are the ones
@@ -72,10 +79,7 @@ protected:
 // later, well inside the browser's 500 ms.
 TEST_F (RescanTest, RemovingThePickedTracksFolderLeavesNoRowPastTheEntries)
 {
-    auto& m = open();
-    holdGates (m);
-    library.folders = { folder ("a"), folder ("b") };
-    library.scanned (scanOf ({ "a", "b" }));
+    auto& m = openWith ({ "a", "b" });
     auto& view = m.browser;
     view.setScope ({ 1, 1 });
     view.filter();
@@ -103,10 +107,7 @@ TEST_F (RescanTest, RemovingThePickedTracksFolderLeavesNoRowPastTheEntries)
 // neighbour at the old place.
 TEST_F (RescanTest, ARescanThatShiftsTheEntriesKeepsThePickOnItsTrack)
 {
-    auto& m = open();
-    holdGates (m);
-    library.folders = { folder ("a"), folder ("b") };
-    library.scanned (scanOf ({ "a", "b" }));
+    auto& m = openWith ({ "a", "b" });
     auto& view = m.browser;
     view.table.selectRow (25);
     ASSERT_NE (view.pickedEntry(), nullptr);
@@ -136,10 +137,7 @@ TEST_F (RescanTest, ARescanThatShiftsTheEntriesKeepsThePickOnItsTrack)
 // replaced entries, and it shows the new ones as soon as it is opened.
 TEST_F (RescanTest, TheHiddenDigBrowserShowsTheNewEntriesWhenOpened)
 {
-    auto& m = open();
-    holdGates (m);
-    library.folders = { folder ("a"), folder ("b") };
-    library.scanned (scanOf ({ "a", "b" }));
+    auto& m = openWith ({ "a", "b" });
     m.digBrowser.filter();
     ASSERT_EQ (m.digBrowser.rows.size(), 40u);
 
@@ -158,11 +156,8 @@ TEST_F (RescanTest, TheHiddenDigBrowserShowsTheNewEntriesWhenOpened)
 // stays on the folder or crate it showed, not on the next one up the list.
 TEST_F (RescanTest, AnotherBrowsersRemovalLeavesTheScopeOnItsFolderOrCrate)
 {
-    auto& m = open();
+    auto& m = openWith ({ "a", "b", "c" });
     m.setSideBrowsers (true);
-    holdGates (m);
-    library.folders = { folder ("a"), folder ("b"), folder ("c") };
-    library.scanned (scanOf ({ "a", "b", "c" }));
     for (auto name : { "ONE", "TWO" })
     {
         Crate crate;
