@@ -66,6 +66,7 @@ public:
         juce::PopupMenu menu;
         juce::StringArray moods;
         juce::StringArray genres;
+        juce::StringArray crates;
     };
 
     // One place of the + FOLDER menu.
@@ -218,12 +219,15 @@ public:
     void removePicked();
     void rescan();
     void renameCrate (int crate, const juce::String& typed);
+    // The place of the crate of that name, or -1.
+    int crateIndexOf (const juce::String& name) const;
     void dropOnCrateRow (int row, const juce::String& path);
 
     void tagMenu (const juce::File& file);
     TagMenu buildTagMenu (const juce::File& file) const;
     // Acts on a tag menu choice (0: dismissed).
-    void tagChosen (const juce::File& file, int id, const juce::StringArray& moods, const juce::StringArray& genres);
+    void tagChosen (const juce::File& file, int id, const juce::StringArray& moods, const juce::StringArray& genres,
+                    const juce::StringArray& crates);
     void editNote (const juce::File& file);
     void newCrate (const juce::File& file);
     // What the NEW MOOD, GENRE, NOTE and NEW CRATE dialogs do with their text.

@@ -107,8 +107,20 @@ void LibraryView::FolderModel::listBoxItemDoubleClicked (int row, const juce::Mo
     if (! juce::isPositiveAndBelow (row, (int) list.size()) || list[(size_t) row].kind != 3)
         return;
     const int crate = list[(size_t) row].index;
-    askFor (*owner, { "CRATE", "A new name for it.", "name", owner->library.crates[(size_t) crate].name, "NAME", "KEEP" },
-            [crate] (LibraryView& v, const juce::String& text) { v.renameCrate (crate, text); });
+    if (! juce::isPositiveAndBelow (crate, (int) owner->library.crates.size()))
+        return;
+    // the dialog waits for the user: the crate is found again by its name
+    const auto name = owner->library.crates[(size_t) crate].name;
+    askFor (*owner, { "CRATE", "A new name for it.", "name", name, "NAME", "KEEP" },
+            [name] (LibraryView& v, const juce::String& text) { v.renameCrate (v.crateIndexOf (name), text); });
+}
+
+int LibraryView::crateIndexOf (const juce::String& name) const
+{
+    for (int i = 0; i < (int) library.crates.size(); ++i)
+        if (library.crates[(size_t) i].name == name)
+            return i;
+    return -1;
 }
 
 void LibraryView::renameCrate (int crate, const juce::String& typed)

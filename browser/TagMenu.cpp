@@ -82,6 +82,8 @@ LibraryView::TagMenu LibraryView::buildTagMenu (const juce::File& file) const
     moods.addItem (kNewMood, "NEW MOOD...");
 
     juce::PopupMenu crates;
+    for (const auto& crate : library.crates)
+        built.crates.add (crate.name);
     for (int i = 0; i < (int) library.crates.size(); ++i)
         crates.addItem (kCratesFrom + i, library.crates[(size_t) i].name, true, inCrate (library.crates[(size_t) i], file));
     crates.addSeparator();
@@ -118,14 +120,15 @@ void LibraryView::tagMenu (const juce::File& file)
     menuFile = file;
     auto built = buildTagMenu (file);
     juce::Component::SafePointer<LibraryView> self (this);
-    built.menu.showMenuAsync ({}, [self, file, moods = built.moods, genres = built.genres] (int id)
+    built.menu.showMenuAsync ({}, [self, file, moods = built.moods, genres = built.genres, crates = built.crates] (int id)
     {
         if (self != nullptr)
-            self->tagChosen (file, id, moods, genres);
+            self->tagChosen (file, id, moods, genres, crates);
     });
 }
 
-void LibraryView::tagChosen (const juce::File& file, int id, const juce::StringArray& moods, const juce::StringArray& genres)
+void LibraryView::tagChosen (const juce::File& file, int id, const juce::StringArray& moods, const juce::StringArray& genres,
+                             const juce::StringArray& crates)
 {
     if (id == 0)
         return;
@@ -173,9 +176,10 @@ void LibraryView::tagChosen (const juce::File& file, int id, const juce::StringA
         tags.genre = {};
         tagStep (file, tags);
     }
-    else if (id >= kCratesFrom && id - kCratesFrom < (int) library.crates.size())
+    else if (id >= kCratesFrom && id - kCratesFrom < crates.size() && crateIndexOf (crates[id - kCratesFrom]) >= 0)
     {
-        const int c = id - kCratesFrom;
+        // the crate named in the menu, wherever it is now (another browser may have removed one above it)
+        const int c = crateIndexOf (crates[id - kCratesFrom]);
         const bool there = inCrate (library.crates[(size_t) c], file);
         crateStep (c, file, ! there);
         if (! there && onSay)

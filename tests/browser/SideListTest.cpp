@@ -201,6 +201,17 @@ TEST_F (SideListTest, RenameRules)
     EXPECT_EQ (dialog()->getTextEditorContents ("name"), "FRIDAY LATE");
     answer ("name", "sunday", 1);
     EXPECT_EQ (library.crates[0].name, "SUNDAY");
+
+    // a crate above goes while the dialog is open: the one asked about is renamed
+    library.crates = { { "EARLY", {} }, { "LATE", {} } };
+    view->sideList.updateContent();
+    view->folderModel.listBoxItemDoubleClicked (5, test::mouseOn (view->sideList, {}, {}));
+    ASSERT_NE (dialog(), nullptr);
+    EXPECT_EQ (dialog()->getTextEditorContents ("name"), "LATE");
+    library.removeCrate (0);
+    answer ("name", "after", 1);
+    ASSERT_EQ (library.crates.size(), 1u);
+    EXPECT_EQ (library.crates[0].name, "AFTER");
 }
 
 TEST_F (SideListTest, RowsDroppedOnCrates)

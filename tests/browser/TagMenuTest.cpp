@@ -18,7 +18,7 @@ protected:
 
     void choose (const juce::String& title, int id)
     {
-        view->tagChosen (fileOf (title), id, built.moods, built.genres);
+        view->tagChosen (fileOf (title), id, built.moods, built.genres, built.crates);
     }
 
     ui::LibraryView::TagMenu built;
@@ -184,6 +184,24 @@ TEST_F (TagMenuTest, CrateChoicesAndOutOfThisCrate)
     view->crateStep (5, sun, true);
     view->crateStep (-1, sun, true);
     EXPECT_EQ (steps.size(), 1u) << "no crate, no step";
+}
+
+// The menu stays open while another browser removes a crate above the one
+// chosen: the track goes into the crate the menu named.
+TEST_F (TagMenuTest, ACrateChoiceFollowsItsCrateWhenOneAboveWent)
+{
+    const auto sun = fileOf ("Sun");
+    library.crates = { { "WARM UP", {} }, { "LATE", {} }, { "CLOSING", {} } };
+    menuFor ("Sun");
+    library.removeCrate (0);
+    choose ("Sun", 501);
+    EXPECT_EQ (library.crates[0].files, juce::StringArray { sun.getFullPathName() });
+    EXPECT_TRUE (library.crates[1].files.isEmpty());
+
+    menuFor ("Sun");
+    library.removeCrate (1);
+    choose ("Sun", 501);   // CLOSING went: nothing happens to LATE
+    EXPECT_EQ (library.crates[0].files, juce::StringArray { sun.getFullPathName() });
 }
 
 TEST_F (TagMenuTest, UndoAfterTheBrowserIsGoneDoesNothing)
