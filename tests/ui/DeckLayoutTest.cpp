@@ -1,5 +1,7 @@
 #include "ui/DeckViewLayout.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -161,3 +163,46 @@ TEST (DeckLayout, TinyPanelsClampToZero)
         EXPECT_TRUE (r.isEmpty()) << name;
 }
 } // namespace
+
+// The header's right column as it narrows: the energy dots give way first,
+// then the elapsed time; the tempo and the remaining time stay whole (the
+// title gives them room) until not even they fit, then they go whole too.
+TEST (DeckLayout, HeaderTextsGiveWayInTurn)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    HeaderFacts facts;
+    facts.title = "Spiral Staircase (Extended Mix)";
+    facts.second = "Ostra     A minor  8A";
+    facts.bpm = "127.9";
+    facts.remaining = "-5:46.2";
+    facts.elapsed = "0:10  ";
+    facts.energy = true;
+    facts.colour = true;
+
+    struct Case
+    {
+        int width;
+        bool dots, elapsed, remaining;
+    };
+    for (const auto& c : { Case { 600, true, true, true }, Case { 270, false, true, true }, Case { 220, false, false, true },
+                           Case { 40, false, false, false } })
+    {
+        const R room (100, 6, c.width, 40);
+        const auto parts = layoutHeaderTexts (room, facts);
+        EXPECT_EQ (! parts.dots.isEmpty(), c.dots) << c.width;
+        EXPECT_EQ (! parts.elapsed.box.isEmpty(), c.elapsed) << c.width;
+        EXPECT_EQ (! parts.remaining.box.isEmpty(), c.remaining) << c.width;
+        for (const auto* t : { &parts.title, &parts.second, &parts.bpm, &parts.remaining, &parts.elapsed })
+            if (! t->box.isEmpty())
+            {
+                EXPECT_LE (t->font.getStringWidthFloat (t->text), (float) t->box.getWidth()) << c.width << " " << t->text;
+                EXPECT_TRUE (room.contains (t->box)) << c.width;
+            }
+        if (c.remaining)
+        {
+            EXPECT_EQ (parts.remaining.text, facts.remaining);
+            EXPECT_EQ (parts.bpm.text, facts.bpm);
+            EXPECT_FALSE (parts.title.box.intersects (parts.bpm.box)) << c.width;
+        }
+    }
+}
