@@ -289,8 +289,9 @@ HeaderText fittedLine (const juce::String& text, juce::Font font, R box)
 {
     const int room = box.getWidth();
     const int whole = widthOf (font, text);
-    if (whole > room && whole > 0)
-        font.setHorizontalScale (std::max (0.8f, (float) room / (float) whole));
+    if (whole <= room)
+        return { text, font, box };
+    font.setHorizontalScale (std::max (0.8f, (float) room / (float) whole));
     if (widthOf (font, text) <= room)
         return { text, font, box };
     int lo = 0, hi = text.length();
