@@ -17,8 +17,6 @@ namespace
 {
 using namespace corandel;
 
-constexpr int kTracks = 20000;
-
 // A collection file in a scratch folder for the life of the benchmark.
 struct CollectionFile
 {
@@ -26,42 +24,43 @@ struct CollectionFile
     {
         file = juce::File::createTempFile ("corandel-bench-collection");
         file.replaceWithData (text.data(), text.size());
+        megabytes = (double) text.size() / (1024.0 * 1024.0);
     }
     ~CollectionFile() { file.deleteFile(); }
     juce::File file;
+    double megabytes = 0;
 };
 
-std::string rekordboxCollection()
+// A rekordbox export as a big library writes it: short TRACK elements with
+// a grid each, and playlists that hold every track once.
+std::string rekordboxCollection (int tracks)
 {
     std::string t = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DJ_PLAYLISTS Version=\"1.0.0\">\n"
-                    "<PRODUCT Name=\"rekordbox\" Version=\"6.7.4\" Company=\"AlphaTheta\"/>\n<COLLECTION>\n";
-    for (int i = 0; i < kTracks; ++i)
+                    "<PRODUCT Name=\"rekordbox\" Version=\"6.7.4\" Company=\"AlphaTheta\"/>\n<COLLECTION Entries=\""
+                  + std::to_string (tracks) + "\">\n";
+    t.reserve ((std::size_t) tracks * 180);
+    for (int i = 0; i < tracks; ++i)
     {
         const auto n = std::to_string (i);
-        t += "<TRACK TrackID=\"" + n + "\" Name=\"Track " + n + "\" Artist=\"Artist " + n
-           + "\" Kind=\"MP3 File\" TotalTime=\"300\" AverageBpm=\"124.00\" Comments=\"comment " + n
-           + "\" Colour=\"0xFF007F\" Location=\"file://localhost/Users/dj/Music/Artist%20" + n + "/Track%20" + n + ".mp3\">\n"
-             "<TEMPO Inizio=\"0.025\" Bpm=\"124.00\" Metro=\"4/4\" Battito=\"1\"/>\n"
-             "<POSITION_MARK Name=\"\" Type=\"0\" Start=\"8.5\" Num=\"-1\"/>\n"
-             "<POSITION_MARK Name=\"Drop\" Type=\"0\" Start=\"32.5\" Num=\"0\" Red=\"40\" Green=\"226\" Blue=\"20\"/>\n"
-             "<POSITION_MARK Name=\"\" Type=\"0\" Start=\"64.25\" Num=\"1\"/>\n</TRACK>\n";
+        t += "<TRACK TrackID=\"" + n + "\" Name=\"Track " + n + "\" Location=\"file://localhost/Users/dj/Music/A%20"
+           + std::to_string (i % 500) + "/Track%20" + n + ".mp3\"><TEMPO Inizio=\"0.025\" Bpm=\"124.00\"/></TRACK>\n";
     }
     t += "</COLLECTION>\n<PLAYLISTS><NODE Type=\"0\" Name=\"ROOT\">\n";
     for (int p = 0; p < 20; ++p)
     {
         t += "<NODE Name=\"List " + std::to_string (p) + "\" Type=\"1\" KeyType=\"0\">\n";
-        for (int i = p; i < kTracks; i += 20)
+        for (int i = p; i < tracks; i += 20)
             t += "<TRACK Key=\"" + std::to_string (i) + "\"/>\n";
         t += "</NODE>\n";
     }
     return t + "</NODE></PLAYLISTS>\n</DJ_PLAYLISTS>\n";
 }
 
-std::string traktorCollection()
+std::string traktorCollection (int tracks)
 {
     std::string t = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n<NML VERSION=\"19\"><HEAD COMPANY=\"www.native-instruments.com\" PROGRAM=\"Traktor\"/>\n<COLLECTION ENTRIES=\""
-                  + std::to_string (kTracks) + "\">\n";
-    for (int i = 0; i < kTracks; ++i)
+                  + std::to_string (tracks) + "\">\n";
+    for (int i = 0; i < tracks; ++i)
     {
         const auto n = std::to_string (i);
         t += "<ENTRY MODIFIED_DATE=\"2024/1/1\" TITLE=\"Track " + n + "\" ARTIST=\"Artist " + n + "\">"
@@ -76,12 +75,23 @@ std::string traktorCollection()
     for (int p = 0; p < 20; ++p)
     {
         t += "<NODE TYPE=\"PLAYLIST\" NAME=\"List " + std::to_string (p) + "\"><PLAYLIST ENTRIES=\"1000\" TYPE=\"LIST\">\n";
-        for (int i = p; i < kTracks; i += 20)
+        for (int i = p; i < tracks; i += 20)
             t += "<ENTRY><PRIMARYKEY TYPE=\"TRACK\" KEY=\"Macintosh HD/:Users/:dj/:Music/:Artist " + std::to_string (i)
                + "/:Track " + std::to_string (i) + ".mp3\"/></ENTRY>\n";
         t += "</PLAYLIST></NODE>\n";
     }
     return t + "</SUBNODES></NODE></PLAYLISTS>\n</NML>\n";
+}
+
+// One track whose location is nothing but entity references, and one
+// plain track after it.
+std::string entityCollection (int references)
+{
+    std::string t = "<DJ_PLAYLISTS><COLLECTION><TRACK TrackID=\"1\" Location=\"file://localhost/";
+    t.reserve ((std::size_t) references * 5 + 300);
+    for (int i = 0; i < references; ++i)
+        t += "&amp;";
+    return t + "\"/><TRACK TrackID=\"2\" Location=\"file://localhost/Users/dj/a.mp3\"/></COLLECTION></DJ_PLAYLISTS>";
 }
 
 long statusKb (const char* field)
@@ -124,33 +134,56 @@ double peakMegabytes (const std::function<void()>& work)
     return grown;
 }
 
-void importCollection (benchmark::State& state, const std::string& text,
-                       ImportResult (*importer) (const juce::File&))
+using Importer = ImportResult (*) (const juce::File&);
+
+// Imports a generated file: the time per import, and the peak growth of
+// resident memory during one, each beside its budget.
+void importCollection (benchmark::State& state, const std::string& text, Importer importer,
+                       double budgetSeconds, double budgetMegabytes)
 {
     const CollectionFile collection (text);
+    state.counters["MB_file"] = collection.megabytes;
     state.counters["MB_peak"] = peakMegabytes ([&] { benchmark::DoNotOptimize (importer (collection.file).tracks.size()); });
+    if (budgetMegabytes > 0)
+        state.counters["MB_peak_budget"] = budgetMegabytes;
+    state.counters["s_budget"] = budgetSeconds;
     std::size_t tracks = 0;
+    juce::String error;
     for (auto _ : state)
     {
         const auto result = importer (collection.file);
         tracks = result.tracks.size();
+        error = result.error;
         benchmark::DoNotOptimize (tracks);
     }
     state.counters["tracks"] = (double) tracks;
-    state.counters["MB_file"] = (double) text.size() / (1024.0 * 1024.0);
+    if (error.isNotEmpty())
+        state.SkipWithError (error.toRawUTF8());
 }
 
-void importRekordboxTwentyThousand (benchmark::State& state)
-{
-    importCollection (state, rekordboxCollection(), &importer::rekordboxXml);
-}
-BENCHMARK (importRekordboxTwentyThousand)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (3);
+ImportResult rekordbox (const juce::File& file) { return importer::rekordboxXml (file); }
+ImportResult traktor (const juce::File& file)   { return importer::traktorNml (file); }
 
-void importTraktorTwentyThousand (benchmark::State& state)
+void importRekordboxMillionTracks (benchmark::State& state)
 {
-    importCollection (state, traktorCollection(), &importer::traktorNml);
+    importCollection (state, rekordboxCollection (1200000), &rekordbox, 5.0, 500.0);
+    state.SetLabel ("a 200 MB export of 1.2 M tracks: under 5 s, under 500 MB peak growth");
 }
-BENCHMARK (importTraktorTwentyThousand)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (3);
+BENCHMARK (importRekordboxMillionTracks)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+
+void importTraktorFiftySevenMegabytes (benchmark::State& state)
+{
+    importCollection (state, traktorCollection (97000), &traktor, 2.0, 114.0);
+    state.SetLabel ("a 57 MB collection.nml: under 2 s, memory under twice the file");
+}
+BENCHMARK (importTraktorFiftySevenMegabytes)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (2);
+
+void importAttributeOfEntityReferences (benchmark::State& state)
+{
+    importCollection (state, entityCollection (3000000), &rekordbox, 1.0, 0.0);
+    state.SetLabel ("one attribute of 3 M entity references: under 1 s");
+}
+BENCHMARK (importAttributeOfEntityReferences)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 
 // ---- Serato tags inside an audio file, with and without cover art ----------
 

@@ -128,6 +128,8 @@ juce::String importSummaryText (const juce::String& source, const Library::Impor
         text << ", " << s.tagged << " colours / notes";
     if (s.missing > 0)
         text << "  (" << s.missing << " not on this computer)";
+    if (s.dropped > 0)
+        text << "  (" << s.dropped << " left out: no file path)";
     if (! s.newFolders.isEmpty())
         text << ".  New folders: " << s.newFolders.joinIntoString (", ");
     return text;
@@ -151,7 +153,7 @@ void LibraryView::importMenu()
     });
 }
 
-void LibraryView::importChosen (int id, const juce::File& traktor, const juce::File& serato)
+void LibraryView::importChosen (int id, const juce::File& traktor, const juce::File& seratoFolder)
 {
     using Importer = std::function<ImportResult (const juce::File&)>;
     juce::Component::SafePointer<LibraryView> self (this);
@@ -164,18 +166,23 @@ void LibraryView::importChosen (int id, const juce::File& traktor, const juce::F
                 self->runImport ([importer, chosen] { return importer (chosen); });
         });
     };
-    // Reading a Serato folder opens every listed track: it stops when the browser goes.
-    auto seratoUntilStopped = [stop = imports->stopping()] (const juce::File& folder)
+    // Every reader stops between tracks once the browser goes, so that
+    // quitting never waits for a long import.
+    using Reader = ImportResult (*) (const juce::File&, const std::function<bool()>&);
+    auto untilStopped = [stop = imports->stopping()] (Reader read) -> Importer
     {
-        return importer::serato (folder, [stop] { return stop->load(); });
+        return [stop, read] (const juce::File& file) { return read (file, [stop] { return stop->load(); }); };
     };
+    const auto rekordbox = untilStopped (&importer::rekordboxXml);
+    const auto traktorNml = untilStopped (&importer::traktorNml);
+    const auto serato = untilStopped (&importer::serato);
     switch (id)
     {
-        case rekordboxChosen: choose ("rekordbox's XML", "*.xml", false, importer::rekordboxXml); break;
-        case traktorFound:    runImport ([traktor] { return importer::traktorNml (traktor); }); break;
-        case traktorChosen:   choose ("Traktor's collection.nml", "*.nml", false, importer::traktorNml); break;
-        case seratoFound:     runImport ([seratoUntilStopped, serato] { return seratoUntilStopped (serato); }); break;
-        case seratoChosen:    choose ("A _Serato_ folder", {}, true, seratoUntilStopped); break;
+        case rekordboxChosen: choose ("rekordbox's XML", "*.xml", false, rekordbox); break;
+        case traktorFound:    runImport ([traktorNml, traktor] { return traktorNml (traktor); }); break;
+        case traktorChosen:   choose ("Traktor's collection.nml", "*.nml", false, traktorNml); break;
+        case seratoFound:     runImport ([serato, folder = seratoFolder] { return serato (folder); }); break;
+        case seratoChosen:    choose ("A _Serato_ folder", {}, true, serato); break;
         default: break;
     }
 }

@@ -11,8 +11,13 @@ namespace corandel
 
 double leadingDouble (const juce::String& text)
 {
-    const char* p = text.toRawUTF8();
-    const char* const end = p + text.getNumBytesAsUTF8();
+    return leadingDouble (std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+}
+
+double leadingDouble (std::string_view text)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
     while (p < end && juce::CharacterFunctions::isWhitespace (*p))
         ++p;
     bool negative = false;

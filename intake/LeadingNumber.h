@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string_view>
+
 namespace corandel
 {
 
@@ -10,5 +12,6 @@ namespace corandel
 // "nan"; 0 when there is none. Unlike JUCE's reader it takes exponents of any
 // length without overflowing: too large gives infinity, too small zero.
 double leadingDouble (const juce::String& text);
+double leadingDouble (std::string_view text);
 
 } // namespace corandel

@@ -4,6 +4,7 @@
 
 #include "library/Library.h"
 
+#include "intake/ByteReaders.h"
 #include "library/Folders.h"
 #include "library/ImportOverlay.h"
 #include "library/LibraryFiles.h"
@@ -18,9 +19,10 @@ namespace
 {
     constexpr int kMaxNoteLength = 200;
 
+    // Devices and pipes are no tracks, whatever a collection file claims.
     bool isTrackFile (const juce::File& file)
     {
-        return file.getFullPathName().isNotEmpty() && file.existsAsFile();
+        return bytes::isRegularFile (file);
     }
 
     bool isPosition (double seconds)  { return std::isfinite (seconds) && seconds >= 0; }
@@ -71,10 +73,10 @@ namespace
             Library::writeGrid (t.path, t.bpm, t.firstBeat);
     }
 
-    // The folder directly under home that holds the track, or on a drive
-    // the drive's top folder (one deeper when the track lies deeper). A track
-    // elsewhere brings no folder: a collection file is outside input, and
-    // its paths must not add /usr or another user's folders to the library.
+    // The folder directly under home that holds the track, on a drive the
+    // drive's top folder (one deeper when the track lies deeper), elsewhere
+    // (a second disk mounted at /data) the folder holding it. The caller
+    // keeps out what + FOLDER would refuse.
     juce::File candidateFolder (const juce::File& track, const juce::File& home,
                                 const juce::Array<juce::File>& drives)
     {
@@ -95,7 +97,7 @@ namespace
             const auto rest = path.substring (prefix.length());
             return rest.containsChar ('/') ? drive.getChildFile (rest.upToFirstOccurrenceOf ("/", false, false)) : drive;
         }
-        return {};
+        return track.getParentDirectory();
     }
 }
 
@@ -114,6 +116,7 @@ Library::ImportSummary Library::mergeImport (const ImportResult& result)
 {
     ImportSummary summary;
     summary.missing = result.missing;
+    summary.dropped = result.dropped;
 
     std::vector<ImportTrack> present;
     for (const auto& raw : result.tracks)

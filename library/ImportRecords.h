@@ -35,6 +35,9 @@ struct ImportResult
     std::vector<ImportCrate> crates;
     juce::String error;
     int missing = 0;
+    // Tracks left out because their location gives no path here at all
+    // (relative, climbing out with "..", or longer than any path).
+    int dropped = 0;
 };
 
 } // namespace corandel

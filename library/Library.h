@@ -80,6 +80,7 @@ public:
         int grids = 0;
         int crates = 0;
         int tagged = 0;
+        int dropped = 0;   // copied from the result: tracks whose location gives no path
         juce::StringArray newFolders;
     };
 

@@ -9,7 +9,7 @@ packages=(
   libasound2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxtst-dev
   libflac-dev libvorbis-dev libogg-dev libjpeg-dev libpng-dev zlib1g-dev
-  libfftw3-dev librubberband-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libfftw3-dev librubberband-dev libexpat1-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils
   xdg-utils

@@ -21,6 +21,7 @@ inline constexpr Entry entries[] = {
     { 1, "Rubber Band", "key lock: changes the tempo and keeps the key. GPL 2 or later" },
     { 1, "FFmpeg", "reads M4A, AAC, CAF, Ogg and MP3 files (libavformat, libavcodec, libswresample, libavutil). GPL 2 or later as Debian builds it (LGPL 2.1 or later)" },
     { 1, "FFTW", "the fast Fourier transform under JUCE's FFT (fftw3f). GPL 2 or later" },
+    { 1, "Expat", "reads the collection files of other DJ programs (libexpat). MIT licence" },
     { 1, "FLAC", "reads FLAC files (libFLAC). BSD-style Xiph.Org licence" },
     { 1, "Ogg and Vorbis", "the Ogg container and the Vorbis codec (libogg, libvorbis). BSD-style Xiph.Org licence" },
     { 1, "libjpeg-turbo", "reads and writes JPEG cover art. IJG licence and BSD-style licence" },

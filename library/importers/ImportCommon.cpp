@@ -2,8 +2,8 @@
 #include "library/importers/Importers.h"
 #include "intake/LeadingNumber.h"
 #include "intake/Utf8.h"
-#include "library/SafeXml.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -15,50 +15,52 @@ namespace corandel::importer
 {
 namespace
 {
-    // As juce::URL::removeEscapeChars: every "+" a space, every "%" and two
-    // hexadecimal digits that byte, the bytes read as UTF-8. JUCE's own makes
-    // a String of the bytes unchecked, and an escaped byte that is no UTF-8
-    // then made its path handling loop for ever (found by fuzzing).
-    juce::String unescape (const juce::String& text)
+    int hexValue (char c)
     {
-        const std::string_view s (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        const char lower = (char) (c | 0x20);
+        return c >= '0' && c <= '9' ? c - '0' : lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+    }
+
+    bool startsWithNoCase (std::string_view text, std::string_view prefix)
+    {
+        return text.size() >= prefix.size()
+            && std::equal (prefix.begin(), prefix.end(), text.begin(),
+                           [] (char p, char t) { return p == (t >= 'A' && t <= 'Z' ? (char) (t - 'A' + 'a') : t); });
+    }
+
+    // The path a location spells, before it is looked for: the scheme
+    // removed, the escapes decoded as juce::URL::removeEscapeChars does
+    // (every "+" a space, every "%" and two hexadecimal digits that byte)
+    // and the slash before a drive letter dropped. The bytes are read as
+    // UTF-8 by utf8::decode: JUCE's own made a String of them unchecked, and
+    // an escaped byte that is no UTF-8 then made its path handling loop for
+    // ever (found by fuzzing). Empty for a location too long to be a path.
+    juce::String locationPath (std::string_view location)
+    {
+        if (location.size() > (std::size_t) detail::kMaxLocationChars)
+            return {};
+        if (startsWithNoCase (location, "file://localhost"))
+            location.remove_prefix (16);
+        else if (startsWithNoCase (location, "file://"))
+            location.remove_prefix (7);
+
         std::string bytes;
-        bytes.reserve (s.size());
-        for (size_t i = 0; i < s.size(); ++i)
+        bytes.reserve (location.size());
+        for (std::size_t i = 0; i < location.size(); ++i)
         {
-            const int high = i + 2 < s.size() && s[i] == '%' ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) s[i + 1]) : -1;
-            const int low = high >= 0 ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) s[i + 2]) : -1;
+            const int high = i + 2 < location.size() && location[i] == '%' ? hexValue (location[i + 1]) : -1;
+            const int low = high >= 0 ? hexValue (location[i + 2]) : -1;
             if (low >= 0)
             {
                 bytes.push_back ((char) (high * 16 + low));
                 i += 2;
             }
             else
-                bytes.push_back (s[i] == '+' ? ' ' : s[i]);
+                bytes.push_back (location[i] == '+' ? ' ' : location[i]);
         }
+        if (bytes.size() > 2 && bytes[0] == '/' && bytes[2] == ':')
+            bytes.erase (0, 1);
         return utf8::decode (bytes.data(), bytes.size());
-    }
-
-    // The path a location spells, before it is looked for: the scheme
-    // removed, the escapes decoded and the slash before a drive letter
-    // dropped. Empty for a location too long to be a path.
-    juce::String locationPath (const juce::String& location)
-    {
-        // JUCE's unescaping takes time quadratic in the text's length.
-        if (location.length() > detail::kMaxLocationChars)
-            return {};
-
-        auto rest = location;
-        if (rest.startsWithIgnoreCase ("file://localhost"))
-            rest = rest.substring (16);
-        else if (rest.startsWithIgnoreCase ("file://"))
-            rest = rest.substring (7);
-
-        rest = unescape (rest);
-
-        if (rest.length() > 2 && rest[0] == '/' && rest[2] == ':')
-            rest = rest.substring (1);
-        return rest;
     }
 
     bool hasDriveLetter (const juce::String& path)
@@ -66,11 +68,6 @@ namespace
         return path.length() > 2 && juce::CharacterFunctions::isLetter (path[0]) && path[1] == ':'
             && (path[2] == '/' || path[2] == '\\');
     }
-}
-
-juce::File fromFileUrl (const juce::String& location)
-{
-    return detail::fileFromPath (locationPath (location));
 }
 
 int tagColourFromRgb (juce::uint32 rgb)
@@ -122,12 +119,18 @@ double sanePosition (double seconds)
 
 juce::File fileFromPath (const juce::String& path)
 {
-    const bool absolute = path.startsWithChar ('/') || path == "~" || path.startsWith ("~/");
+    const std::string_view p (path.toRawUTF8(), path.getNumBytesAsUTF8());
+    const bool absolute = p.substr (0, 1) == "/" || p == "~" || p.substr (0, 2) == "~/";
     if (! absolute)
         return {};
-    if (path == ".." || path.contains ("/../") || path.endsWith ("/.."))
+    const auto endsWith = [&p] (std::string_view tail) { return p.size() >= tail.size() && p.substr (p.size() - tail.size()) == tail; };
+    if (p.find ("/../") != std::string_view::npos || endsWith ("/.."))
         return {};
-    return juce::File (path);
+    // A path JUCE would leave as it is skips its clean-up, which scans the
+    // text several times over (a million tracks in one import).
+    const bool clean = p.size() > 1 && p[0] == '/' && p.find ("//") == std::string_view::npos
+                    && p.find ("/./") == std::string_view::npos && ! endsWith ("/.") && p.back() != '/';
+    return clean ? juce::File::createFileWithoutCheckingPath (path) : juce::File (path);
 }
 
 juce::File fileOnDrives (const juce::String& tail, const juce::Array<juce::File>& drives,
@@ -136,7 +139,7 @@ juce::File fileOnDrives (const juce::String& tail, const juce::Array<juce::File>
     const auto onDrive = [&] (const juce::File& drive)
     {
         const auto file = fileFromPath (drive.getFullPathName() + tail);
-        return file.existsAsFile() ? file : juce::File();
+        return isRegularFile (file) ? file : juce::File();
     };
     if (preferred.isNotEmpty())
         for (const auto& drive : drives)
@@ -152,46 +155,57 @@ juce::File fileOnDrives (const juce::String& tail, const juce::Array<juce::File>
 
 Location resolveLocation (const juce::String& location, const juce::Array<juce::File>& drives)
 {
+    return resolveLocation (std::string_view (location.toRawUTF8(), location.getNumBytesAsUTF8()), drives);
+}
+
+Location resolveLocation (std::string_view location, const juce::Array<juce::File>& drives)
+{
     const auto path = locationPath (location);
+    const auto onDrives = [&path] (const juce::File& file) { return Location { file, true, file != juce::File(), path }; };
 
     if (hasDriveLetter (path))
     {
         // Another computer's drive: the same folders may be on a drive here.
-        const auto tail = path.substring (2).replaceCharacter ('\\', '/');
-        return { fileOnDrives (tail, drives), true };
+        return onDrives (fileOnDrives (path.substring (2).replaceCharacter ('\\', '/'), drives));
     }
 
     const auto plain = fileFromPath (path);
     if (plain == juce::File())
         return {};
-    if (plain.existsAsFile() || ! path.startsWith ("/Volumes/"))
-        return { plain, true };
+    const bool here = isRegularFile (plain);
+    if (here || ! path.startsWith ("/Volumes/"))
+        return { plain, true, here, path };
 
     // A drive of a Mac: the drive of that name here first, then the others.
     const auto volume = path.substring (9).upToFirstOccurrenceOf ("/", false, false);
     const auto tail = path.substring (9 + volume.length());
     if (volume.isEmpty() || ! tail.startsWithChar ('/'))
-        return { plain, true };
+        return { plain, true, false, path };
     const auto found = fileOnDrives (tail, drives, volume);
-    return { found != juce::File() ? found : plain, true };
+    return found != juce::File() ? onDrives (found) : Location { plain, true, false, path };
+}
+
+juce::String tooLarge (juce::int64 maxBytes)
+{
+    return "the file is too large (over " + juce::String (maxBytes / (1024 * 1024)) + " MB)";
+}
+
+juce::String unreadable (const juce::File& file, juce::int64 maxBytes)
+{
+    if (! isRegularFile (file))
+        return kUnreadableFile;
+    return file.getSize() > maxBytes ? tooLarge (maxBytes) : juce::String();
 }
 
 bool loadText (const juce::File& file, juce::int64 maxBytes, juce::String& text, juce::String& error)
 {
-    if (! isRegularFile (file))
-    {
-        error = "the file cannot be read";
+    error = unreadable (file, maxBytes);
+    if (error.isNotEmpty())
         return false;
-    }
-    if (file.getSize() > maxBytes)
-    {
-        error = "the file is too large (over " + juce::String (maxBytes / (1024 * 1024)) + " MB)";
-        return false;
-    }
     juce::FileInputStream in (file);
     if (! in.openedOk())
     {
-        error = "the file cannot be read";
+        error = kUnreadableFile;
         return false;
     }
     // The file may have grown since its size was taken; read no more.
@@ -199,29 +213,22 @@ bool loadText (const juce::File& file, juce::int64 maxBytes, juce::String& text,
     in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1);
     if ((juce::int64) data.getSize() > maxBytes)
     {
-        error = "the file is too large (over " + juce::String (maxBytes / (1024 * 1024)) + " MB)";
+        error = tooLarge (maxBytes);
         return false;
     }
     text = utf8::decodeFile (data.getData(), data.getSize());
     return true;
 }
 
-std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String& refusal)
+bool isNamed (std::string_view name, const char* upper)
 {
-    return safexml::parse (text, refusal);
-}
-
-bool isNamed (const juce::XmlElement& element, const char* name)
-{
-    return element.getTagName().equalsIgnoreCase (name);
-}
-
-const juce::XmlElement* firstChild (const juce::XmlElement& parent, const char* name)
-{
-    for (auto* child = parent.getFirstChildElement(); child != nullptr; child = child->getNextElement())
-        if (isNamed (*child, name))
-            return child;
-    return nullptr;
+    for (std::size_t i = 0; i < name.size(); ++i, ++upper)
+    {
+        const char c = name[i] >= 'a' && name[i] <= 'z' ? (char) (name[i] - 'a' + 'A') : name[i];
+        if (*upper == 0 || c != *upper)
+            return false;
+    }
+    return *upper == 0;
 }
 
 double leadingDouble (const juce::String& text)
@@ -229,9 +236,19 @@ double leadingDouble (const juce::String& text)
     return corandel::leadingDouble (text);
 }
 
+double leadingDouble (const char* text)
+{
+    return corandel::leadingDouble (std::string_view (text));
+}
+
 int leadingInt (const juce::String& text)
 {
-    const long long v = std::strtoll (text.toRawUTF8(), nullptr, 10);
+    return leadingInt (text.toRawUTF8());
+}
+
+int leadingInt (const char* text)
+{
+    const long long v = std::strtoll (text, nullptr, 10);
     return (int) juce::jlimit ((long long) INT_MIN, (long long) INT_MAX, v);
 }
 
@@ -239,7 +256,7 @@ int countMissing (const ImportResult& result)
 {
     int missing = 0;
     for (const auto& track : result.tracks)
-        if (track.path.getFullPathName().isEmpty() || ! track.path.existsAsFile())
+        if (! isRegularFile (track.path))
             ++missing;
     return missing;
 }

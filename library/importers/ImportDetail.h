@@ -5,13 +5,13 @@
 
 #include "intake/ByteReaders.h"
 #include "library/ImportRecords.h"
-#include "library/SafeXml.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace corandel::importer::detail
 {
@@ -20,10 +20,6 @@ namespace corandel::importer::detail
 constexpr juce::int64 kMaxCollectionBytes = 256 * 1024 * 1024;
 // Largest Serato crate file.
 constexpr juce::int64 kMaxCrateBytes = 64 * 1024 * 1024;
-// Deepest element nesting and most distinct attribute names accepted before
-// the XML parser runs (safexml's limits).
-constexpr int kMaxXmlDepth = safexml::kMaxDepth;
-constexpr int kMaxXmlAttributeNames = safexml::kMaxAttributeNames;
 // Longest file location unescaped: a path is at most 4096 bytes.
 constexpr int kMaxLocationChars = 16 * 1024;
 // Tempi above this are garbage, not music.
@@ -44,54 +40,67 @@ juce::File fileFromPath (const juce::String& path);
 // True for an existing regular file (device files and pipes are refused).
 using bytes::isRegularFile;
 
+// The texts of a collection file that cannot be read.
+inline constexpr const char* kUnreadableFile = "the file cannot be read";
+juce::String tooLarge (juce::int64 maxBytes);
+
+// Why a file of at most maxBytes cannot be read whole ("the file cannot be
+// read", "the file is too large ..."), or empty when it can.
+juce::String unreadable (const juce::File& file, juce::int64 maxBytes);
+
 // Loads a whole text file of at most maxBytes. False with `error` set when
 // it cannot be read or is too large.
 bool loadText (const juce::File& file, juce::int64 maxBytes, juce::String& text, juce::String& error);
-
-// Parses a collection XML after the checks of safexml::accepts: no DOCTYPE,
-// no nesting beyond kMaxXmlDepth, no more than kMaxXmlAttributeNames distinct
-// attribute names, no processing instruction after the first start tag.
-// Null when refused or malformed; `refusal` holds the error text of a
-// refusal that has one of its own, and is empty otherwise.
-std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text, juce::String& refusal);
 
 // What a file location (file://..., or a plain path) names here.
 struct Location
 {
     juce::File file;      // empty when no file was found for it here
     bool names = false;   // false: not a location at all (relative, too long)
+    bool found = false;   // `file` is a regular file here
+    juce::String spelled; // the path as the location writes it, decoded
 };
 
-// Resolves a location as fromFileUrl does, and also the locations of other
-// computers: a Windows drive letter (C:/Music/a.mp3) or a macOS volume
+// Resolves a file:// location (or a plain path): the scheme removed, the
+// escapes decoded as UTF-8, an absolute path or "~/..." taken as it stands,
+// ".." refused. Also the locations of other computers: a Windows drive letter (C:/Music/a.mp3) or a macOS volume
 // (/Volumes/USB/Music/a.mp3) is looked for at the same path under each of
 // `drives` (a volume's drive of the same name first); the first file that
 // exists wins. Such a location that names no file here keeps names true,
 // so that it counts as missing.
 Location resolveLocation (const juce::String& location, const juce::Array<juce::File>& drives);
+Location resolveLocation (std::string_view location, const juce::Array<juce::File>& drives);
+inline Location resolveLocation (const char* location, const juce::Array<juce::File>& drives)
+{
+    return resolveLocation (std::string_view (location), drives);
+}
 
 // The first of `drives` below which `tail` ("/Music/a.mp3") names an existing
 // file, trying the drive called `preferred` first; an empty File when none.
 juce::File fileOnDrives (const juce::String& tail, const juce::Array<juce::File>& drives,
                          const juce::String& preferred = {});
 
-// The first child named `name`, compared ignoring case.
-const juce::XmlElement* firstChild (const juce::XmlElement& parent, const char* name);
-// Whether the element is named `name`, ignoring case.
-bool isNamed (const juce::XmlElement& element, const char* name);
+// Whether an element's name is `upper` (capitals), ignoring ASCII case.
+bool isNamed (std::string_view name, const char* upper);
 
 // The leading decimal number of the text (0 when none).
 double leadingDouble (const juce::String& text);
+double leadingDouble (const char* text);
 // The leading integer of the text, as C atoi but saturating (0 when none).
 int leadingInt (const juce::String& text);
+int leadingInt (const char* text);
 
-// How many tracks name no existing file here (empty, missing or a folder).
+// How many tracks name no regular file here (empty, missing, a folder or a
+// device).
 int countMissing (const ImportResult& result);
 
 // Traktor: the file that LOCATION's VOLUME, DIR and FILE name, trying the
 // drive of that name among `drives` when the path alone names no file.
 juce::File traktorFile (const juce::String& volume, const juce::String& dir, const juce::String& file,
                         const juce::Array<juce::File>& drives);
+// The same as a Location: `found` when the file is a regular file here.
+Location traktorLocation (const juce::String& volume, const juce::String& dir, const juce::String& file,
+                          const juce::Array<juce::File>& drives);
 
 // ---- Serato ----------------------------------------------------------------
 

@@ -13,11 +13,15 @@ namespace corandel::importer
 {
 
 // A rekordbox collection XML (File > Export Collection in xml format).
+// `stop` is asked after each track, and a stopped read gives the error
+// "stopped" and nothing else.
 ImportResult rekordboxXml (const juce::File& xml);
+ImportResult rekordboxXml (const juce::File& xml, const std::function<bool()>& stop);
 ImportResult rekordboxXmlText (const juce::String& text);
 
-// Traktor's "collection.nml".
+// Traktor's "collection.nml"; `stop` as above.
 ImportResult traktorNml (const juce::File& nml);
+ImportResult traktorNml (const juce::File& nml, const std::function<bool()>& stop);
 ImportResult traktorNmlText (const juce::String& text);
 
 // A "_Serato_" folder: its "database V2", the crates in "Subcrates" and the
@@ -29,10 +33,6 @@ ImportResult serato (const juce::File& seratoFolder, const std::function<bool()>
 // Adds the beat grid and hot cues that Serato keeps in an audio file's ID3v2
 // tag (MP3, or the "ID3 " chunk of WAV and AIFF). Other files change nothing.
 void seratoFromFile (const juce::File& audio, ImportTrack& track);
-
-// The file a file:// location names, or an empty File when it gives no
-// absolute path here (a Windows drive letter, a relative path).
-juce::File fromFileUrl (const juce::String& location);
 
 // The tag colour 0..8 nearest to a 24-bit RGB value.
 int tagColourFromRgb (juce::uint32 rgb);

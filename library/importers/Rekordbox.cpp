@@ -1,8 +1,14 @@
 #include "library/Folders.h"
 #include "library/importers/ImportDetail.h"
 #include "library/importers/Importers.h"
+#include "library/importers/XmlStream.h"
 
-#include <map>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace corandel::importer
 {
@@ -11,15 +17,6 @@ namespace
     using namespace detail;
 
     const char* const kNotRekordbox = "this is not a rekordbox XML (File > Export Collection in xml format)";
-    const char* const kLocationTooLong = "a track's location is too long to be a file path (over 16 KB)";
-
-    // A path is at most 4096 bytes; a longer location is a hostile file.
-    bool tooLong (const juce::String& location)
-    {
-        return location.length() > kMaxLocationChars;
-    }
-
-    using TrackIds = std::map<juce::String, juce::File>;
 
     ImportResult failed (const juce::String& error)
     {
@@ -29,148 +26,321 @@ namespace
         return result;
     }
 
-    void readTempo (const juce::XmlElement& trackElement, ImportTrack& track)
+    void readTempo (const XmlAttributes& tempo, ImportTrack& track)
     {
-        const auto* tempo = firstChild (trackElement, "TEMPO");
-        if (tempo == nullptr)
-            return;
-        if (tempo->hasAttribute ("Bpm"))
-            track.bpm = saneBpm (leadingDouble (tempo->getStringAttribute ("Bpm")));
-        if (tempo->hasAttribute ("Inizio"))
-            track.firstBeat = sanePosition (leadingDouble (tempo->getStringAttribute ("Inizio")));
+        if (const char* bpm = tempo.find ("Bpm"))
+            track.bpm = saneBpm (leadingDouble (bpm));
+        if (const char* first = tempo.find ("Inizio"))
+            track.firstBeat = sanePosition (leadingDouble (first));
     }
 
-    void readMark (const juce::XmlElement& mark, ImportTrack& track)
+    void readMark (const XmlAttributes& mark, ImportTrack& track)
     {
-        const int num = mark.hasAttribute ("Num") ? leadingInt (mark.getStringAttribute ("Num")) : -1;
-        if (! mark.hasAttribute ("Start"))
+        const char* num = mark.find ("Num");
+        const int slot = num != nullptr ? leadingInt (num) : -1;
+        const char* startText = mark.find ("Start");
+        if (startText == nullptr)
             return;
-        const double start = sanePosition (leadingDouble (mark.getStringAttribute ("Start")));
+        const double start = sanePosition (leadingDouble (startText));
         if (start < 0)
             return;
 
-        if (num >= 0 && num < 8)
-            track.hot[num] = start;
-        else if (num == -1 && track.cue < 0
-                 && (! mark.hasAttribute ("Type") || leadingInt (mark.getStringAttribute ("Type")) == 0))
+        const char* type = mark.find ("Type");
+        if (slot >= 0 && slot < 8)
+            track.hot[slot] = start;
+        else if (slot == -1 && track.cue < 0 && (type == nullptr || leadingInt (type) == 0))
             track.cue = start;   // the first memory cue wins
     }
 
-    // False when a location is too long to be read.
-    bool readTracks (const juce::XmlElement& collection, const juce::Array<juce::File>& drives,
-                     ImportResult& result, TrackIds& ids)
+    // TrackID -> the path a playlist entry of the track takes. Every export
+    // numbers its tracks: such IDs go into an open-addressed table (one
+    // memory access a lookup, where a node map takes three, which tells at
+    // a million tracks); any other ID text into a map.
+    class TrackIds
     {
-        for (auto* e = collection.getFirstChildElement(); e != nullptr; e = e->getNextElement())
+    public:
+        void set (std::string_view id, const juce::String& path)
         {
-            if (! isNamed (*e, "TRACK"))
-                continue;
-
-            const auto text = e->getStringAttribute ("Location");
-            if (tooLong (text))
-                return false;
-            // A location of another computer that names no file here stays,
-            // with no path, and counts as missing.
-            const auto location = resolveLocation (text, drives);
-            if (! location.names)
-                continue;
-            ImportTrack track;
-            track.path = location.file;
-
-            ids[e->getStringAttribute ("TrackID")] = track.path;
-            track.comment = e->getStringAttribute ("Comments").trim();
-
-            const auto colour = e->getStringAttribute ("Colour");
-            if (colour.isNotEmpty())
-                track.colour = tagColourFromRgb ((juce::uint32) colour.getHexValue32());
-
-            readTempo (*e, track);
-            for (auto* mark = e->getFirstChildElement(); mark != nullptr; mark = mark->getNextElement())
-                if (isNamed (*mark, "POSITION_MARK"))
-                    readMark (*mark, track);
-
-            result.tracks.push_back (std::move (track));
+            if (const auto number = canonicalNumber (id))
+                slotFor (*number) = path;
+            else
+                others[std::string (id)] = path;
         }
-        return true;
-    }
 
-    // Folders nest only as deep as the parser accepted. False when a
-    // location is too long to be read.
-    bool walkPlaylists (const juce::XmlElement& element, const juce::String& path, const TrackIds& ids,
-                        const juce::Array<juce::File>& drives, std::vector<ImportCrate>& crates)
-    {
-        for (auto* node = element.getFirstChildElement(); node != nullptr; node = node->getNextElement())
+        const juce::String* find (std::string_view id) const
         {
-            if (! isNamed (*node, "NODE"))
-                continue;
-
-            const auto name = node->getStringAttribute ("Name");
-            const auto full = path.isEmpty() ? name : path + " / " + name;
-
-            if (! node->hasAttribute ("Type") || leadingInt (node->getStringAttribute ("Type")) == 0)
+            if (const auto number = canonicalNumber (id))
             {
-                const bool topRoot = path.isEmpty() && name == "ROOT";
-                if (! walkPlaylists (*node, topRoot ? juce::String() : full, ids, drives, crates))
-                    return false;
-                continue;
+                for (auto at = start (*number);; at = (at + 1) & (slots.size() - 1))
+                {
+                    if (slots.empty() || slots[at].key == 0)
+                        return nullptr;
+                    if (slots[at].key == *number + 1)
+                        return &slots[at].path;
+                }
             }
+            const auto found = others.find (std::string (id));
+            return found != others.end() ? &found->second : nullptr;
+        }
 
-            const bool keysAreLocations = leadingInt (node->getStringAttribute ("KeyType")) == 1;
-            ImportCrate crate;
-            crate.name = full;
-            for (auto* entry = node->getFirstChildElement(); entry != nullptr; entry = entry->getNextElement())
+    private:
+        struct Slot
+        {
+            std::uint64_t key = 0;   // the number + 1; 0 = empty
+            juce::String path;
+        };
+        std::vector<Slot> slots;   // a power of two long
+        std::size_t used = 0;
+        std::unordered_map<std::string, juce::String> others;
+
+        // The number an ID spells when no other text spells it too (no
+        // sign, no leading zero, at most 19 digits).
+        static std::optional<std::uint64_t> canonicalNumber (std::string_view id)
+        {
+            if (id.empty() || id.size() > 19 || (id[0] == '0' && id.size() > 1))
+                return std::nullopt;
+            std::uint64_t n = 0;
+            for (const char c : id)
             {
-                if (! isNamed (*entry, "TRACK"))
+                if (c < '0' || c > '9')
+                    return std::nullopt;
+                n = n * 10 + (std::uint64_t) (c - '0');
+            }
+            return n;
+        }
+
+        std::size_t start (std::uint64_t number) const
+        {
+            return (std::size_t) ((number * 0x9e3779b97f4a7c15ull) >> 20) & (slots.size() - 1);
+        }
+
+        juce::String& slotFor (std::uint64_t number)
+        {
+            if ((used + 1) * 10 > slots.size() * 7)
+                grow();
+            auto at = start (number);
+            while (slots[at].key != 0 && slots[at].key != number + 1)
+                at = (at + 1) & (slots.size() - 1);
+            if (slots[at].key == 0)
+            {
+                slots[at].key = number + 1;
+                ++used;
+            }
+            return slots[at].path;
+        }
+
+        void grow()
+        {
+            auto old = std::move (slots);
+            slots = std::vector<Slot> (std::max<std::size_t> (1024, old.size() * 2));
+            for (auto& slot : old)
+            {
+                if (slot.key == 0)
                     continue;
-                const auto key = entry->getStringAttribute ("Key");
-                if (keysAreLocations && tooLong (key))
-                    return false;
-                juce::String entryPath;
-                if (keysAreLocations)
-                    entryPath = resolveLocation (key, drives).file.getFullPathName();
-                else if (const auto found = ids.find (key); found != ids.end())
-                    entryPath = found->second.getFullPathName();
-                if (entryPath.isNotEmpty())
-                    crate.paths.add (entryPath);
+                auto at = start (slot.key - 1);
+                while (slots[at].key != 0)
+                    at = (at + 1) & (slots.size() - 1);
+                slots[at] = std::move (slot);
             }
-            crates.push_back (std::move (crate));
         }
-        return true;
+    };
+
+    // The collection's elements as they stream past: tracks into a deque
+    // (no copy of them all as a vector grows), playlists into crates. An
+    // entry naming a TrackID waits for the end of the collection when the
+    // playlists come first.
+    class Collection final : public XmlVisitor
+    {
+    public:
+        explicit Collection (const std::function<bool()>& stopAsked) : stop (stopAsked), drives (mountedDrives()) {}
+
+        void start (std::string_view name, int depth, const XmlAttributes& a) override
+        {
+            const auto parent = frames.empty() ? Kind::other : frames.back().kind;
+            Frame frame { depth == 1 ? Kind::root : Kind::other, {}, -1 };
+            switch (parent)
+            {
+                case Kind::root:
+                    if (! collectionSeen && isNamed (name, "COLLECTION"))
+                        frame.kind = Kind::collection, collectionSeen = true;
+                    else if (! playlistsSeen && isNamed (name, "PLAYLISTS"))
+                        frame.kind = Kind::folder, playlistsSeen = true;
+                    break;
+                case Kind::collection:
+                    if (isNamed (name, "TRACK") && beginTrack (a))
+                        frame.kind = Kind::track;
+                    break;
+                case Kind::track:
+                    if (isNamed (name, "TEMPO") && ! tempoSeen)
+                        readTempo (a, track), tempoSeen = true;
+                    else if (isNamed (name, "POSITION_MARK"))
+                        readMark (a, track);
+                    break;
+                case Kind::folder:
+                    if (isNamed (name, "NODE"))
+                        frame = node (a);
+                    break;
+                case Kind::playlist:
+                    if (isNamed (name, "TRACK"))
+                        entry (a.bytes ("Key"));
+                    break;
+                case Kind::other:
+                    break;
+            }
+            frames.push_back (std::move (frame));
+        }
+
+        bool end (std::string_view, int) override
+        {
+            const auto kind = frames.back().kind;
+            frames.pop_back();
+            if (kind == Kind::collection)
+                collectionDone = true;
+            if (kind == Kind::track)
+            {
+                missing += trackFound ? 0 : 1;
+                tracks.push_back (std::move (track));
+            }
+            return kind != Kind::track || ! stop || ! stop();
+        }
+
+        ImportResult finish()
+        {
+            ImportResult result;
+            result.source = "rekordbox";
+            for (const auto& [crate, key] : waiting)
+                addById (crates[(size_t) crate], key);
+            ids = {};
+            waiting = {};
+            result.tracks.reserve (tracks.size());
+            while (! tracks.empty())
+            {
+                result.tracks.push_back (std::move (tracks.front()));
+                tracks.pop_front();   // frees the deque as the vector fills
+            }
+            result.crates = std::move (crates);
+            result.missing = missing;
+            result.dropped = dropped;
+            return result;
+        }
+
+    private:
+        enum class Kind { other, root, collection, track, folder, playlist };
+        struct Frame
+        {
+            Kind kind;
+            juce::String path;   // a folder's, for the names of the playlists in it
+            int crate;           // a playlist's index in crates
+        };
+
+        const std::function<bool()> stop;
+        const juce::Array<juce::File> drives;
+        std::vector<Frame> frames;
+        bool collectionSeen = false, collectionDone = false, playlistsSeen = false;
+
+        ImportTrack track;
+        bool trackFound = false;
+        bool tempoSeen = false;
+        bool keysAreLocations = false;
+        std::deque<ImportTrack> tracks;
+        std::vector<ImportCrate> crates;
+        int missing = 0, dropped = 0;
+        TrackIds ids;
+        std::vector<std::pair<int, std::string>> waiting;
+
+        // The path a playlist keeps for a location: the file found here,
+        // else the location as written (it names the file again once its
+        // drive is here). Empty when it names no path at all.
+        static juce::String entryPath (const Location& where)
+        {
+            return where.file != juce::File() ? where.file.getFullPathName() : where.spelled;
+        }
+
+        // False when the track is dropped: its location gives no path
+        // (relative, climbing, or longer than any path).
+        bool beginTrack (const XmlAttributes& a)
+        {
+            const auto where = resolveLocation (a.bytes ("Location"), drives);
+            if (! where.names)
+            {
+                ++dropped;
+                return false;
+            }
+            track = {};
+            tempoSeen = false;
+            track.path = where.file;
+            trackFound = where.found;
+            ids.set (a.bytes ("TrackID"), entryPath (where));
+            track.comment = a.text ("Comments").trim();
+            if (const auto colour = a.text ("Colour"); colour.isNotEmpty())
+                track.colour = tagColourFromRgb ((juce::uint32) colour.getHexValue32());
+            return true;
+        }
+
+        Frame node (const XmlAttributes& a)
+        {
+            const auto& parent = frames.back();
+            const auto name = a.text ("Name");
+            const auto full = parent.path.isEmpty() ? name : parent.path + " / " + name;
+            const char* type = a.find ("Type");
+            if (type == nullptr || leadingInt (type) == 0)
+            {
+                // The top ROOT folder adds nothing to the names below it.
+                const bool topRoot = parent.path.isEmpty() && name == "ROOT";
+                return { Kind::folder, topRoot ? juce::String() : full, -1 };
+            }
+            const char* keyType = a.find ("KeyType");
+            keysAreLocations = keyType != nullptr && leadingInt (keyType) == 1;
+            crates.push_back ({ full, {} });
+            return { Kind::playlist, {}, (int) crates.size() - 1 };
+        }
+
+        void entry (std::string_view key)
+        {
+            const int crate = frames.back().crate;
+            if (keysAreLocations)
+            {
+                if (const auto path = entryPath (resolveLocation (key, drives)); path.isNotEmpty())
+                    crates[(size_t) crate].paths.add (path);
+            }
+            else if (collectionDone)
+                addById (crates[(size_t) crate], key);
+            else
+                waiting.emplace_back (crate, std::string (key));
+        }
+
+        void addById (ImportCrate& crate, std::string_view key) const
+        {
+            if (const auto* path = ids.find (key); path != nullptr && path->isNotEmpty())
+                crate.paths.add (*path);
+        }
+    };
+
+    ImportResult imported (const XmlRead& read, Collection& collection)
+    {
+        return read.outcome == XmlRead::read ? collection.finish() : failed (read.error (kNotRekordbox));
     }
 }
 
 ImportResult rekordboxXml (const juce::File& xml)
 {
+    return rekordboxXml (xml, {});
+}
+
+ImportResult rekordboxXml (const juce::File& xml, const std::function<bool()>& stop)
+{
     if (! xml.existsAsFile())
         return failed ("no file");
-
-    juce::String text, error;
-    if (! loadText (xml, kMaxCollectionBytes, text, error))
-        return failed (error);
-    return rekordboxXmlText (text);
+    Collection collection (stop);
+    const auto read = readXml (xml, kMaxCollectionBytes, "DJ_PLAYLISTS", collection);
+    return imported (read, collection);
 }
 
 ImportResult rekordboxXmlText (const juce::String& text)
 {
-    juce::String refusal;
-    const auto root = parseXml (text, refusal);
-    if (refusal.isNotEmpty())
-        return failed (refusal);
-    if (root == nullptr || ! isNamed (*root, "DJ_PLAYLISTS"))
-        return failed (kNotRekordbox);
-
-    ImportResult result;
-    result.source = "rekordbox";
-
-    const auto drives = mountedDrives();
-    TrackIds ids;
-    const auto* collection = firstChild (*root, "COLLECTION");
-    const auto* playlists = firstChild (*root, "PLAYLISTS");
-    if ((collection != nullptr && ! readTracks (*collection, drives, result, ids))
-        || (playlists != nullptr && ! walkPlaylists (*playlists, {}, ids, drives, result.crates)))
-        return failed (kLocationTooLong);
-
-    result.missing = countMissing (result);
-    return result;
+    Collection collection ({});
+    const auto read = readXmlText (text, "DJ_PLAYLISTS", collection);
+    return imported (read, collection);
 }
 
 } // namespace corandel::importer

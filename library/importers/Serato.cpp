@@ -210,25 +210,28 @@ juce::StringArray readSeratoCrate (const std::uint8_t* data, std::size_t size)
 juce::File seratoPath (const juce::File& seratoFolder, const juce::String& stored,
                        const juce::Array<juce::File>& drives)
 {
-    if (stored.isEmpty() || stored == ".." || stored.startsWith ("../"))
+    // Stored paths hang off the drive's root with or without a leading
+    // "/": one on a drive never names a file of this computer's own disk.
+    auto relative = stored;
+    while (relative.startsWithChar ('/'))
+        relative = relative.substring (1);
+    if (relative.isEmpty() || relative == ".." || relative.startsWith ("../"))
         return {};
-    if (stored.startsWithChar ('/'))
-        return fileFromPath (stored);
 
-    const auto under = [&stored] (const juce::File& folder)
+    const auto under = [&relative] (const juce::File& folder)
     {
         auto root = folder.getFullPathName();
         while (root.endsWithChar ('/'))
             root = root.dropLastCharacters (1);
-        return fileFromPath (root + "/" + stored);
+        return fileFromPath (root + "/" + relative);
     };
     const auto onDrive = under (driveRoot (seratoFolder, drives));
-    if (onDrive.existsAsFile())
+    if (isRegularFile (onDrive))
         return onDrive;
     // A copy of a drive's "_Serato_" folder together with the drive's
     // files, such as a USB stick copied into the home folder.
     const auto beside = under (seratoFolder.getParentDirectory());
-    return beside.existsAsFile() ? beside : onDrive;
+    return isRegularFile (beside) ? beside : onDrive;
 }
 
 } // namespace detail

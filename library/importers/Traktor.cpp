@@ -1,9 +1,14 @@
 #include "library/Folders.h"
 #include "library/importers/ImportDetail.h"
 #include "library/importers/Importers.h"
+#include "library/importers/XmlStream.h"
 
 #include <cmath>
-#include <map>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace corandel::importer
 {
@@ -13,8 +18,6 @@ namespace
 
     const char* const kNotTraktor = "this is not a Traktor collection (collection.nml)";
 
-    using TrackKeys = std::map<juce::String, juce::File>;
-
     ImportResult failed (const juce::String& error)
     {
         ImportResult result;
@@ -23,11 +26,14 @@ namespace
         return result;
     }
 
-    void readCue (const juce::XmlElement& cue, ImportTrack& track)
+    void readCue (const XmlAttributes& cue, ImportTrack& track)
     {
-        const int type = leadingInt (cue.getStringAttribute ("TYPE"));
-        const int slot = cue.hasAttribute ("HOTCUE") ? leadingInt (cue.getStringAttribute ("HOTCUE")) : -1;
-        const double seconds = leadingDouble (cue.getStringAttribute ("START")) / 1000.0;
+        const char* typeText = cue.find ("TYPE");
+        const char* slotText = cue.find ("HOTCUE");
+        const char* startText = cue.find ("START");
+        const int type = typeText != nullptr ? leadingInt (typeText) : 0;
+        const int slot = slotText != nullptr ? leadingInt (slotText) : -1;
+        const double seconds = (startText != nullptr ? leadingDouble (startText) : 0.0) / 1000.0;
         if (! std::isfinite (seconds) || seconds > kMaxSeconds)
             return;
 
@@ -43,145 +49,253 @@ namespace
             track.cue = seconds;
     }
 
-    void readEntry (const juce::XmlElement& entry, const juce::XmlElement& location,
-                    const juce::Array<juce::File>& drives, ImportResult& result, TrackKeys& keys)
+    void readInfo (const XmlAttributes& info, ImportTrack& track)
     {
-        const auto volume = location.getStringAttribute ("VOLUME");
-        const auto dir = location.getStringAttribute ("DIR");
-        const auto file = location.getStringAttribute ("FILE");
+        track.comment = info.text ("COMMENT").trim();
+        const char* colourText = info.find ("COLOR");
+        const int colour = colourText != nullptr ? leadingInt (colourText) : 0;
+        if (colour >= 1 && colour <= 7)
+            track.colour = colour;
+    }
+
+    // The collection's elements as they stream past, as the rekordbox
+    // reader takes them: tracks into a deque, playlists into crates, entries
+    // whose tracks come later waiting for the end of the collection.
+    class Collection final : public XmlVisitor
+    {
+    public:
+        explicit Collection (const std::function<bool()>& stopAsked) : stop (stopAsked), drives (mountedDrives()) {}
+
+        void start (std::string_view name, int depth, const XmlAttributes& a) override
+        {
+            auto* parent = frames.empty() ? nullptr : &frames.back();
+            Frame frame { depth == 1 ? Kind::root : Kind::other, {}, -1 };
+            switch (parent != nullptr ? parent->kind : Kind::other)
+            {
+                case Kind::root:
+                    if (! collectionSeen && isNamed (name, "COLLECTION"))
+                        frame.kind = Kind::collection, collectionSeen = true;
+                    else if (! playlistsSeen && isNamed (name, "PLAYLISTS"))
+                        frame.kind = Kind::nodes, playlistsSeen = true;
+                    break;
+                case Kind::collection:
+                    if (isNamed (name, "ENTRY"))
+                    {
+                        frame.kind = Kind::entry;
+                        track = {};
+                        location.reset();
+                        infoSeen = tempoSeen = false;
+                    }
+                    break;
+                case Kind::entry:
+                    entryPart (name, a);
+                    break;
+                case Kind::nodes:
+                    if (isNamed (name, "NODE"))
+                        frame = node (a, parent->path);
+                    break;
+                case Kind::folder:
+                case Kind::playlistNode:
+                case Kind::entryOfPlaylist:
+                    frame = firstPart (name, a, *parent);
+                    break;
+                case Kind::playlist:
+                    if (isNamed (name, "ENTRY"))
+                        frame = { Kind::entryOfPlaylist, {}, parent->crate };
+                    break;
+                case Kind::other:
+                    break;
+            }
+            frames.push_back (std::move (frame));
+        }
+
+        bool end (std::string_view, int) override
+        {
+            const auto kind = frames.back().kind;
+            frames.pop_back();
+            if (kind == Kind::collection)
+                collectionDone = true;
+            if (kind != Kind::entry)
+                return true;
+            if (location != nullptr)
+                endEntry();
+            return ! stop || ! stop();
+        }
+
+        ImportResult finish()
+        {
+            ImportResult result;
+            result.source = "Traktor";
+            for (const auto& [crate, key] : waiting)
+                addByKey (crates[(size_t) crate], key);
+            keys = {};
+            waiting = {};
+            result.tracks.reserve (tracks.size());
+            while (! tracks.empty())
+            {
+                result.tracks.push_back (std::move (tracks.front()));
+                tracks.pop_front();   // frees the deque as the vector fills
+            }
+            result.crates = std::move (crates);
+            result.missing = missing;
+            return result;
+        }
+
+    private:
+        enum class Kind { other, root, collection, entry, nodes, folder, playlistNode, playlist, entryOfPlaylist };
+        struct Frame
+        {
+            Kind kind;
+            juce::String path;   // a folder's: the names of the playlists below it
+            int crate;           // a playlist's index in crates
+            bool partSeen = false;   // the first SUBNODES, PLAYLIST or PRIMARYKEY is taken
+        };
+        struct Where
+        {
+            juce::String volume, dir, file;
+        };
+
+        const std::function<bool()> stop;
+        const juce::Array<juce::File> drives;
+        std::vector<Frame> frames;
+        bool collectionSeen = false, collectionDone = false, playlistsSeen = false;
 
         ImportTrack track;
-        track.path = traktorFile (volume, dir, file, drives);
-        keys[volume + dir + file] = track.path;
+        std::unique_ptr<Where> location;
+        bool infoSeen = false, tempoSeen = false;
+        std::deque<ImportTrack> tracks;
+        std::vector<ImportCrate> crates;
+        int missing = 0;
+        // VOLUME + DIR + FILE as written -> the track's path.
+        std::unordered_map<std::string, juce::String> keys;
+        std::vector<std::pair<int, std::string>> waiting;
 
-        if (const auto* info = firstChild (entry, "INFO"))
+        void entryPart (std::string_view name, const XmlAttributes& a)
         {
-            track.comment = info->getStringAttribute ("COMMENT").trim();
-            const int colour = leadingInt (info->getStringAttribute ("COLOR"));
-            if (colour >= 1 && colour <= 7)
-                track.colour = colour;
-        }
-        if (const auto* tempo = firstChild (entry, "TEMPO"))
-            track.bpm = saneBpm (leadingDouble (tempo->getStringAttribute ("BPM")));
-
-        for (auto* cue = entry.getFirstChildElement(); cue != nullptr; cue = cue->getNextElement())
-            if (isNamed (*cue, "CUE_V2"))
-                readCue (*cue, track);
-
-        result.tracks.push_back (std::move (track));
-    }
-
-    ImportCrate readPlaylist (const juce::XmlElement& node, const juce::String& name, const TrackKeys& keys)
-    {
-        ImportCrate crate;
-        crate.name = name;
-        const auto* playlist = firstChild (node, "PLAYLIST");
-        if (playlist == nullptr)
-            return crate;
-        for (auto* entry = playlist->getFirstChildElement(); entry != nullptr; entry = entry->getNextElement())
-        {
-            if (! isNamed (*entry, "ENTRY"))
-                continue;
-            const auto* key = firstChild (*entry, "PRIMARYKEY");
-            if (key == nullptr)
-                continue;
-            const auto found = keys.find (key->getStringAttribute ("KEY"));
-            if (found != keys.end() && found->second.getFullPathName().isNotEmpty())
-                crate.paths.add (found->second.getFullPathName());
-        }
-        return crate;
-    }
-
-    // Folders nest only as deep as the parser accepted.
-    void walkPlaylists (const juce::XmlElement& element, const juce::String& path,
-                        const TrackKeys& keys, std::vector<ImportCrate>& crates)
-    {
-        for (auto* node = element.getFirstChildElement(); node != nullptr; node = node->getNextElement())
-        {
-            if (! isNamed (*node, "NODE"))
-                continue;
-
-            const auto name = node->getStringAttribute ("NAME");
-            const auto full = path.isEmpty() ? name : path + " / " + name;
-
-            if (node->getStringAttribute ("TYPE") == "FOLDER")
+            if (location == nullptr && isNamed (name, "LOCATION"))
+                location.reset (new Where { a.text ("VOLUME"), a.text ("DIR"), a.text ("FILE") });
+            else if (! infoSeen && isNamed (name, "INFO"))
+                readInfo (a, track), infoSeen = true;
+            else if (! tempoSeen && isNamed (name, "TEMPO"))
             {
-                if (const auto* sub = firstChild (*node, "SUBNODES"))
-                    walkPlaylists (*sub, name == "$ROOT" ? juce::String() : full, keys, crates);
-                continue;
+                const char* bpm = a.find ("BPM");
+                track.bpm = saneBpm (bpm != nullptr ? leadingDouble (bpm) : 0.0);
+                tempoSeen = true;
             }
-            if (name.startsWithChar ('_'))
-                continue;   // Traktor's own lists (_LOOPS, _RECORDINGS)
-            crates.push_back (readPlaylist (*node, full, keys));
+            else if (isNamed (name, "CUE_V2"))
+                readCue (a, track);
         }
+
+        void endEntry()
+        {
+            const auto where = traktorLocation (location->volume, location->dir, location->file, drives);
+            track.path = where.file;
+            keys[(location->volume + location->dir + location->file).toStdString()] = track.path.getFullPathName();
+            missing += where.found ? 0 : 1;
+            tracks.push_back (std::move (track));
+            location.reset();
+        }
+
+        Frame node (const XmlAttributes& a, const juce::String& path)
+        {
+            const auto name = a.text ("NAME");
+            const auto full = path.isEmpty() ? name : path + " / " + name;
+            if (a.bytes ("TYPE") == "FOLDER")
+                return { Kind::folder, name == "$ROOT" ? juce::String() : full, -1 };
+            if (name.startsWithChar ('_'))
+                return { Kind::other, {}, -1 };   // Traktor's own lists (_LOOPS, _RECORDINGS)
+            crates.push_back ({ full, {} });
+            return { Kind::playlistNode, {}, (int) crates.size() - 1 };
+        }
+
+        // The first SUBNODES of a folder, PLAYLIST of a playlist, or
+        // PRIMARYKEY of a playlist's entry.
+        Frame firstPart (std::string_view name, const XmlAttributes& a, Frame& parent)
+        {
+            static constexpr const char* kPart[] = { "SUBNODES", "PLAYLIST", "PRIMARYKEY" };
+            const int which = parent.kind == Kind::folder ? 0 : parent.kind == Kind::playlistNode ? 1 : 2;
+            if (parent.partSeen || ! isNamed (name, kPart[which]))
+                return { Kind::other, {}, -1 };
+            parent.partSeen = true;
+            if (which == 0)
+                return { Kind::nodes, parent.path, -1 };
+            if (which == 1)
+                return { Kind::playlist, {}, parent.crate };
+            const auto key = std::string (a.bytes ("KEY"));
+            if (collectionDone)
+                addByKey (crates[(size_t) parent.crate], key);
+            else
+                waiting.emplace_back (parent.crate, key);
+            return { Kind::other, {}, -1 };
+        }
+
+        void addByKey (ImportCrate& crate, const std::string& key) const
+        {
+            if (const auto found = keys.find (key); found != keys.end() && found->second.isNotEmpty())
+                crate.paths.add (found->second);
+        }
+    };
+
+    ImportResult imported (const XmlRead& read, Collection& collection)
+    {
+        return read.outcome == XmlRead::read ? collection.finish() : failed (read.error (kNotTraktor));
     }
 }
 
 namespace detail
 {
 
-juce::File traktorFile (const juce::String& volume, const juce::String& dir, const juce::String& file,
-                        const juce::Array<juce::File>& drives)
+Location traktorLocation (const juce::String& volume, const juce::String& dir, const juce::String& file,
+                          const juce::Array<juce::File>& drives)
 {
+    // No path is longer; such a location is hostile.
+    if (dir.getNumBytesAsUTF8() + file.getNumBytesAsUTF8() > (size_t) kMaxLocationChars)
+        return {};
     const auto path = dir.replace ("/:", "/") + file;
     // A path that is not absolute, or climbs with "..", names nothing here.
     if (! path.startsWithChar ('/'))
         return {};
     const auto plain = fileFromPath (path);
-    if (plain == juce::File() || plain.existsAsFile() || volume.isEmpty())
-        return plain;
+    if (plain == juce::File())
+        return {};
+    if (isRegularFile (plain))
+        return { plain, true, true, path };
 
     // Another drive: the mounted drive of that name first, then, for a
     // drive not mounted under its own name, the others; only below them.
-    if (volume == "." || volume == ".." || volume.containsAnyOf ("/\\"))
-        return plain;
+    if (volume.isEmpty() || volume == "." || volume == ".." || volume.containsAnyOf ("/\\"))
+        return { plain, true, false, path };
     const auto onDrive = fileOnDrives (path, drives, volume);
-    return onDrive != juce::File() ? onDrive : plain;
+    return onDrive != juce::File() ? Location { onDrive, true, true, path } : Location { plain, true, false, path };
+}
+
+juce::File traktorFile (const juce::String& volume, const juce::String& dir, const juce::String& file,
+                        const juce::Array<juce::File>& drives)
+{
+    return traktorLocation (volume, dir, file, drives).file;
 }
 
 } // namespace detail
 
 ImportResult traktorNml (const juce::File& nml)
 {
+    return traktorNml (nml, {});
+}
+
+ImportResult traktorNml (const juce::File& nml, const std::function<bool()>& stop)
+{
     if (! nml.existsAsFile())
         return failed ("no collection.nml");
-
-    juce::String text, error;
-    if (! loadText (nml, kMaxCollectionBytes, text, error))
-        return failed (error);
-    return traktorNmlText (text);
+    Collection collection (stop);
+    const auto read = readXml (nml, kMaxCollectionBytes, "NML", collection);
+    return imported (read, collection);
 }
 
 ImportResult traktorNmlText (const juce::String& text)
 {
-    juce::String refusal;
-    const auto root = parseXml (text, refusal);
-    if (refusal.isNotEmpty())
-        return failed (refusal);
-    if (root == nullptr || ! isNamed (*root, "NML"))
-        return failed (kNotTraktor);
-
-    ImportResult result;
-    result.source = "Traktor";
-
-    TrackKeys keys;
-    if (const auto* collection = firstChild (*root, "COLLECTION"))
-    {
-        const auto drives = mountedDrives();
-        for (auto* entry = collection->getFirstChildElement(); entry != nullptr; entry = entry->getNextElement())
-        {
-            if (! isNamed (*entry, "ENTRY"))
-                continue;
-            if (const auto* location = firstChild (*entry, "LOCATION"))
-                readEntry (*entry, *location, drives, result, keys);
-        }
-    }
-
-    if (const auto* playlists = firstChild (*root, "PLAYLISTS"))
-        walkPlaylists (*playlists, {}, keys, result.crates);
-
-    result.missing = countMissing (result);
-    return result;
+    Collection collection ({});
+    const auto read = readXmlText (text, "NML", collection);
+    return imported (read, collection);
 }
 
 } // namespace corandel::importer

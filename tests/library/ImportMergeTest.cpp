@@ -296,13 +296,15 @@ TEST_F (ImportMergeTest, FoldersAreAddedSoEveryTrackIsScanned)
                            make (outside.getChildFile ("e.mp3")), make (home.folder.getChildFile (".ssh/x.mp3")),
                            make (home.folder.getChildFile (".local/share/y.mp3")), make (home.folder.getChildFile ("top.mp3")),
                            make (music.getChildFile ("Lists/id_rsa")), make (music.getChildFile ("Lists/notes.txt")),
-                           track ("inside.mp3"), juce::File ("/proc/self/status"), juce::File ("/usr/x.flac") })
+                           track ("inside.mp3"), juce::File ("/proc/self/status"), juce::File ("/usr/x.flac"),
+                           juce::File ("/dev/zero") })
         result.tracks.push_back (imported (f));
     const auto summary = library.mergeImport (result);
     EXPECT_EQ (summary.newFolders, (juce::StringArray { music.getFullPathName(), drive.getChildFile ("DJ").getFullPathName(),
-                                                        drive.getFullPathName() }))
-        << "no folder outside home and the drives, no hidden one, none for a file that is not audio";
-    EXPECT_EQ (library.folders.size(), 4);
+                                                        drive.getFullPathName(), outside.getFullPathName() }))
+        << "a second disk's folder too; no hidden one, none for a file that is not audio";
+    EXPECT_EQ (summary.tracks, 12) << "a device is no track";
+    EXPECT_EQ (library.folders.size(), 5);
     EXPECT_TRUE (library.scanning.load());
     ASSERT_TRUE (pumpUntil ([&] { return ! library.scanning.load(); }));
 

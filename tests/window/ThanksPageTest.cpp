@@ -19,7 +19,8 @@ const std::map<juce::String, juce::String> kCreditOf {
     { "libvorbisenc", "Ogg and Vorbis" }, { "libogg", "Ogg and Vorbis" }, { "libjpeg", "libjpeg-turbo" },
     { "libpng16", "libpng" }, { "libz", "zlib" }, { "librubberband", "Rubber Band" },
     { "libavformat", "FFmpeg" }, { "libavcodec", "FFmpeg" }, { "libswresample", "FFmpeg" }, { "libavutil", "FFmpeg" },
-    { "libfftw3f", "FFTW" }, { "libfreetype", "FreeType" }, { "libfontconfig", "Fontconfig" }, { "libasound", "ALSA" },
+    { "libfftw3f", "FFTW" }, { "libexpat", "Expat" }, { "libfreetype", "FreeType" }, { "libfontconfig", "Fontconfig" },
+    { "libasound", "ALSA" },
     { "SairaCondensed-SemiBold", "Saira Condensed" }, { "Syncopate-Bold", "Syncopate" },
 };
 

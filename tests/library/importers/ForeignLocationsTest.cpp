@@ -83,7 +83,8 @@ TEST (ForeignLocations, RekordboxExportsFromWindowsAndMacsImport)
     EXPECT_EQ (result.missing, 1);
 
     ASSERT_EQ (result.crates.size(), 2u);
-    EXPECT_EQ (result.crates[0].paths, pathsOf ({ d.usbOnly, d.alpha }));
+    EXPECT_EQ (result.crates[0].paths, (juce::StringArray { juce::String ("D:/Music/missing.mp3"), d.usbOnly.getFullPathName(),
+                                                            d.alpha.getFullPathName() }));
     EXPECT_EQ (result.crates[1].paths, pathsOf ({ d.alphaOnly }));
 }
 
@@ -140,14 +141,16 @@ TEST (ForeignLocations, HostileFilesAreRefusedWithTheirOwnText)
     const auto longLocation = im::rekordboxXml (scratch.write ("long.xml",
         "<DJ_PLAYLISTS><COLLECTION><TRACK TrackID=\"1\" Location=\"file://localhost/" + escapes
         + "\"/></COLLECTION></DJ_PLAYLISTS>"));
-    EXPECT_EQ (longLocation.error, "a track's location is too long to be a file path (over 16 KB)");
+    EXPECT_EQ (longLocation.error, "");
     EXPECT_TRUE (longLocation.tracks.empty());
+    EXPECT_EQ (longLocation.dropped, 1);
 
     const auto longKey = im::rekordboxXmlText (
         "<DJ_PLAYLISTS><PLAYLISTS><NODE Type=\"1\" Name=\"P\" KeyType=\"1\"><TRACK Key=\"file:///" + escapes
         + "\"/></NODE></PLAYLISTS></DJ_PLAYLISTS>");
-    EXPECT_EQ (longKey.error, longLocation.error);
-    EXPECT_TRUE (longKey.crates.empty());
+    EXPECT_EQ (longKey.error, "");
+    ASSERT_EQ (longKey.crates.size(), 1u);
+    EXPECT_TRUE (longKey.crates[0].paths.isEmpty());
 
     // 200,000 distinct attribute names: JUCE's parser interns each with a sorted insert.
     std::string many;

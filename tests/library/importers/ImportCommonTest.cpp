@@ -2,6 +2,7 @@
 #include "library/importers/Importers.h"
 
 #include "library/importers/ImportFixtures.h"
+#include "library/SafeXml.h"
 
 #include <gtest/gtest.h>
 
@@ -15,36 +16,42 @@ namespace
 
 namespace im = corandel::importer;
 
-TEST (FromFileUrl, DecodesMacLocations)
+// The file a location names on a computer with no other drives.
+juce::File fileOf (const juce::String& location)
 {
-    EXPECT_EQ (im::fromFileUrl ("file://localhost/Users/dj/Music/My%20Track.mp3").getFullPathName(),
+    return im::detail::resolveLocation (location, {}).file;
+}
+
+TEST (Locations, DecodesMacLocations)
+{
+    EXPECT_EQ (fileOf ("file://localhost/Users/dj/Music/My%20Track.mp3").getFullPathName(),
                "/Users/dj/Music/My Track.mp3");
-    EXPECT_EQ (im::fromFileUrl ("FILE://LOCALHOST/Users/dj/a.mp3").getFullPathName(), "/Users/dj/a.mp3");
-    EXPECT_EQ (im::fromFileUrl ("file:///Users/dj/a.mp3").getFullPathName(), "/Users/dj/a.mp3");
-    EXPECT_EQ (im::fromFileUrl ("file://localhost/Music/Caf%C3%A9%20%C3%91.mp3").getFullPathName(),
+    EXPECT_EQ (fileOf ("FILE://LOCALHOST/Users/dj/a.mp3").getFullPathName(), "/Users/dj/a.mp3");
+    EXPECT_EQ (fileOf ("file:///Users/dj/a.mp3").getFullPathName(), "/Users/dj/a.mp3");
+    EXPECT_EQ (fileOf ("file://localhost/Music/Caf%C3%A9%20%C3%91.mp3").getFullPathName(),
                utf8 ("/Music/Caf\xc3\xa9 \xc3\x91.mp3"));
 }
 
-TEST (FromFileUrl, EscapedBytesThatAreNoUtf8BecomeReplacements)
+TEST (Locations, EscapedBytesThatAreNoUtf8BecomeReplacements)
 {
     // Found by fuzzing: JUCE's unescaping kept the byte CA as it was, and
     // the path's separators were then normalised for ever.
-    EXPECT_EQ (im::fromFileUrl ("file://localhost/Music/a%CA//b+c%2.mp3").getFullPathName(),
+    EXPECT_EQ (fileOf ("file://localhost/Music/a%CA//b+c%2.mp3").getFullPathName(),
                juce::String (juce::CharPointer_UTF8 ("/Music/a\xef\xbf\xbd/b c%2.mp3")));
 }
 
-TEST (FromFileUrl, GivesNothingForDriveLettersAndRelativePaths)
+TEST (Locations, GivesNothingForDriveLettersAndRelativePaths)
 {
-    EXPECT_TRUE (im::fromFileUrl ("file://localhost/C:/Music/a.mp3").getFullPathName().isEmpty());
-    EXPECT_TRUE (im::fromFileUrl ("Music/a.mp3").getFullPathName().isEmpty());
-    EXPECT_TRUE (im::fromFileUrl ("").getFullPathName().isEmpty());
-    EXPECT_TRUE (im::fromFileUrl ("file://localhost").getFullPathName().isEmpty());
+    EXPECT_TRUE (fileOf ("file://localhost/C:/Music/a.mp3").getFullPathName().isEmpty());
+    EXPECT_TRUE (fileOf ("Music/a.mp3").getFullPathName().isEmpty());
+    EXPECT_TRUE (fileOf ("").getFullPathName().isEmpty());
+    EXPECT_TRUE (fileOf ("file://localhost").getFullPathName().isEmpty());
     // ".." above the root would turn into a path in the working folder.
-    EXPECT_TRUE (im::fromFileUrl ("file:///../../etc/passwd").getFullPathName().isEmpty());
-    EXPECT_TRUE (im::fromFileUrl ("file:///Music/%2E%2E/%2E%2E/x.mp3").getFullPathName().isEmpty());
-    EXPECT_TRUE (im::fromFileUrl ("~/../../x.mp3").getFullPathName().isEmpty());
-    EXPECT_TRUE (im::fromFileUrl ("~root/x.mp3").getFullPathName().isEmpty());
-    EXPECT_EQ (im::fromFileUrl ("~/Music/a.mp3"),
+    EXPECT_TRUE (fileOf ("file:///../../etc/passwd").getFullPathName().isEmpty());
+    EXPECT_TRUE (fileOf ("file:///Music/%2E%2E/%2E%2E/x.mp3").getFullPathName().isEmpty());
+    EXPECT_TRUE (fileOf ("~/../../x.mp3").getFullPathName().isEmpty());
+    EXPECT_TRUE (fileOf ("~root/x.mp3").getFullPathName().isEmpty());
+    EXPECT_EQ (fileOf ("~/Music/a.mp3"),
                juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Music/a.mp3"));
 }
 

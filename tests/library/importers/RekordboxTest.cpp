@@ -125,14 +125,16 @@ TEST (Rekordbox, NamesPlaylistsByTheirFolders)
     ASSERT_EQ (result.crates.size(), 4u);
 
     EXPECT_EQ (result.crates[0].name, "House");
+    // The Windows track keeps its place by its location as written.
     EXPECT_EQ (result.crates[0].paths,
-               pathsOf ({ f.plain, f.accented, f.plain }));
+               (juce::StringArray { f.plain.getFullPathName(), juce::String ("C:/Music/windows.mp3"), f.accented.getFullPathName(),
+                                    f.plain.getFullPathName() }));
     EXPECT_EQ (result.crates[1].name, "Sets / House");
     EXPECT_EQ (result.crates[1].paths, juce::StringArray (f.outside.getFullPathName()));
     EXPECT_EQ (result.crates[2].name, "Sets / ROOT / Empty");
     EXPECT_TRUE (result.crates[2].paths.isEmpty());
     EXPECT_EQ (result.crates[3].name, "Lost");
-    EXPECT_TRUE (result.crates[3].paths.isEmpty());
+    EXPECT_EQ (result.crates[3].paths, juce::StringArray ("C:/Music/windows.mp3"));
 }
 
 TEST (Rekordbox, AcceptsOtherLetterCaseInElementNames)
@@ -160,7 +162,7 @@ TEST (Rekordbox, WindowsCollectionWithNoDriveHereIsAllMissing)
     EXPECT_EQ (result.tracks.size(), 2u);
     EXPECT_EQ (result.missing, 2);
     ASSERT_EQ (result.crates.size(), 1u);
-    EXPECT_TRUE (result.crates[0].paths.isEmpty());
+    EXPECT_EQ (result.crates[0].paths, juce::StringArray ({ "C:/Music/a.mp3", "D:/b.mp3" }));
 }
 
 TEST (Rekordbox, TracksOnAnotherComputerAreAllMissing)
@@ -181,21 +183,22 @@ TEST (Rekordbox, ReportsFilesItCannotRead)
     EXPECT_EQ (im::rekordboxXml (scratch.get().getChildFile ("none.xml")).error, "no file");
     EXPECT_EQ (im::rekordboxXml (scratch.get()).error, "no file");
 
-    const char* const broken[] = {
-        "",
-        "not xml at all",
-        "<NML><COLLECTION/></NML>",
-        "<DJ_PLAYLISTS><COLLECTION><TRACK Location=\"file:///a.mp3\">",      // truncated
-        "<DJ_PLAYLISTS><COLLECTION><TRACK Location=\"file:///a.mp3></COLLECTION></DJ_PLAYLISTS>",
-        "<DJ_PLAYLISTS><COLLECTION></COLLECTION></DJ_PLAYLISTS></DJ_PLAYLISTS>",
-        "<?xml version=\"1.0\"?><!-- never closed <DJ_PLAYLISTS/>",
+    const char* const kDamaged = "the file is cut off or damaged (line 1)";
+    const std::pair<const char*, const char*> broken[] = {
+        { "", kNotRekordbox },
+        { "not xml at all", kNotRekordbox },
+        { "<NML><COLLECTION/></NML>", kNotRekordbox },
+        { "<DJ_PLAYLISTS><COLLECTION><TRACK Location=\"file:///a.mp3\">", kDamaged },      // truncated
+        { "<DJ_PLAYLISTS><COLLECTION><TRACK Location=\"file:///a.mp3></COLLECTION></DJ_PLAYLISTS>", kDamaged },
+        { "<DJ_PLAYLISTS><COLLECTION></COLLECTION></DJ_PLAYLISTS></DJ_PLAYLISTS>", kDamaged },
+        { "<?xml version=\"1.0\"?><!-- never closed <DJ_PLAYLISTS/>", kNotRekordbox },
     };
-    for (const char* text : broken)
+    for (const auto& [text, error] : broken)
     {
         const auto file = scratch.write ("broken.xml", juce::String (text));
         const auto result = im::rekordboxXml (file);
         EXPECT_EQ (result.source, "rekordbox");
-        EXPECT_EQ (result.error, kNotRekordbox) << text;
+        EXPECT_EQ (result.error, error) << text;
         EXPECT_TRUE (result.tracks.empty());
         EXPECT_TRUE (result.crates.empty());
         EXPECT_EQ (result.missing, 0);
@@ -230,10 +233,16 @@ TEST (Rekordbox, EveryCutOffCollectionIsRefused)
     RekordboxFixture f;
     const auto whole = f.xml().trimEnd();
     const auto end = whole.lastIndexOf ("</DJ_PLAYLISTS>");
-    for (int cut = 1; cut < end; cut += 5)
+    // Once the root's start tag is whole the file is a collection, cut off.
+    const auto rootStarted = whole.indexOf (whole.indexOf ("<DJ_PLAYLISTS"), ">") + 1;
+    for (int cut = 1; cut < whole.length(); cut += cut < end ? 5 : 1)
     {
         const auto result = im::rekordboxXmlText (whole.substring (0, cut));
-        EXPECT_EQ (result.error, kNotRekordbox) << "cut at " << cut;
+        if (cut < rootStarted)
+            EXPECT_EQ (result.error, kNotRekordbox) << "cut at " << cut;
+        else
+            EXPECT_TRUE (result.error.startsWith ("the file is cut off or damaged (line ")) << "cut at " << cut << ": " << result.error;
+        EXPECT_TRUE (result.tracks.empty());
         EXPECT_TRUE (result.crates.empty());
     }
 }

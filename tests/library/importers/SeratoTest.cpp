@@ -161,7 +161,10 @@ TEST (Serato, ResolvesStoredPathsAgainstTheDrive)
     EXPECT_EQ (on ("/Volumes/USB/_Serato_", "Sets/a.mp3"), "/Volumes/USB/Sets/a.mp3");
     EXPECT_EQ (on (drive.getChildFile ("_Serato_").getFullPathName(), "Sets/a.mp3"),
                drive.getChildFile ("Sets/a.mp3").getFullPathName());
-    EXPECT_EQ (on (drive.getChildFile ("_Serato_").getFullPathName(), "/Users/dj/a.mp3"), "/Users/dj/a.mp3");
+    // A leading "/" still hangs off the drive: it never names the start-up disk's files.
+    EXPECT_EQ (on (drive.getChildFile ("_Serato_").getFullPathName(), "/Users/dj/a.mp3"),
+               drive.getChildFile ("Users/dj/a.mp3").getFullPathName());
+    EXPECT_EQ (on ("/Users/dj/Music/_Serato_", "/Users/dj/a.mp3"), "/Users/dj/a.mp3");
     // Stored paths that climb out of the drive are not followed.
     EXPECT_EQ (on (drive.getChildFile ("_Serato_").getFullPathName(), "../../etc/passwd"), "");
     EXPECT_EQ (on ("/Users/dj/Music/_Serato_", "Sets/../../x.mp3"), "");

@@ -165,13 +165,20 @@ TEST (Traktor, ReportsFilesItCannotRead)
 
     TraktorFixture f;
     const auto whole = f.nml();
-    for (const auto& text : { juce::String ("<DJ_PLAYLISTS/>"), juce::String ("\x01\x02garbage"),
-                              whole.substring (0, whole.length() / 2), whole.substring (0, 60) })
+    const juce::String kNotTraktor ("this is not a Traktor collection (collection.nml)");
+    const auto half = whole.substring (0, whole.length() / 2);
+    const std::pair<juce::String, juce::String> broken[] = {
+        { "<DJ_PLAYLISTS/>", kNotTraktor },
+        { "\x01\x02garbage", kNotTraktor },
+        { half, "the file is cut off or damaged (line " + juce::String (juce::StringArray::fromLines (half).size()) + ")" },
+        { whole.substring (0, 60), kNotTraktor },   // cut before the root
+    };
+    for (const auto& [text, error] : broken)
     {
         const auto file = scratch.write ("collection.nml", text);
         const auto result = im::traktorNml (file);
         EXPECT_EQ (result.source, "Traktor");
-        EXPECT_EQ (result.error, "this is not a Traktor collection (collection.nml)") << text.substring (0, 80);
+        EXPECT_EQ (result.error, error) << text.substring (0, 80);
         EXPECT_TRUE (result.tracks.empty());
         EXPECT_TRUE (result.crates.empty());
     }
@@ -205,6 +212,8 @@ TEST (Traktor, EveryCutOffCollectionIsRefused)
     {
         const auto result = im::traktorNmlText (whole.substring (0, cut));
         EXPECT_FALSE (result.error.isEmpty()) << "cut at " << cut;
+        if (cut > whole.indexOf ("<COLLECTION"))
+            EXPECT_TRUE (result.error.startsWith ("the file is cut off or damaged (line ")) << "cut at " << cut << ": " << result.error;
         EXPECT_TRUE (result.tracks.empty());
     }
     EXPECT_TRUE (im::traktorNmlText (whole).error.isEmpty());
