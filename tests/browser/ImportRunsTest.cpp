@@ -192,6 +192,28 @@ TEST_F (ImportRunsTest, QuittingDuringAnImportStopsItAndExitsCleanly)
     EXPECT_EQ (said.joinIntoString ("|"), "IMPORT: reading ...");
 }
 
+// The browser hands its stop to every reader of the menu: once it is set
+// (as the browser's end sets it), rekordbox and Traktor stop at their first
+// track and merge nothing.
+TEST_F (ImportRunsTest, EveryReaderOfTheMenuStopsWhenTheBrowserGoes)
+{
+    const auto nml = support.root.getChildFile ("exports/collection.nml");
+    nml.getParentDirectory().createDirectory();
+    nml.replaceWithText ("<NML><COLLECTION><ENTRY><LOCATION DIR=\"" + fileOf ("Sun").getParentDirectory().getFullPathName().replace ("/", "/:")
+                         + "/:\" FILE=\"" + fileOf ("Sun").getFileName() + "\" VOLUME=\"\"/><INFO COLOR=\"1\"/></ENTRY>"
+                         "</COLLECTION></NML>");
+    view->imports->stopping()->store (true);
+    answerWith (rekordboxXml());
+    view->importChosen (1, {}, {});
+    ASSERT_TRUE (pumpUntil ([&] { return said.size() == 2; }));
+    EXPECT_EQ (said[1], "IMPORT rekordbox: stopped");
+    view->importChosen (2, nml, {});
+    ASSERT_TRUE (pumpUntil ([&] { return said.size() == 4; }));
+    EXPECT_EQ (said[3], "IMPORT Traktor: stopped");
+    EXPECT_TRUE (library.crates.empty());
+    EXPECT_EQ (library.tagsFor (fileOf ("Sun")).colour, 0);
+}
+
 TEST (ImportTexts, SummaryAndFailureLines)
 {
     Library::ImportSummary s;
@@ -206,6 +228,11 @@ TEST (ImportTexts, SummaryAndFailureLines)
     EXPECT_EQ (ui::importSummaryText ("Traktor", s),
                "IMPORT Traktor: 12 tracks, 2 crates, 30 hot cues, 11 grids, 4 colours / notes  (3 not on this computer)"
                ".  New folders: /home/dj/Music, /media/dj/STICK");
+    s.dropped = 2;
+    s.newFolders.clear();
+    EXPECT_EQ (ui::importSummaryText ("Traktor", s),
+               "IMPORT Traktor: 12 tracks, 2 crates, 30 hot cues, 11 grids, 4 colours / notes  (3 not on this computer)"
+               "  (2 left out: no file path)");
     ImportResult failed;
     failed.source = "Serato";
     failed.error = "no _Serato_ folder";
