@@ -1,9 +1,11 @@
 #pragma once
 
-// XML from outside (collections, the settings file) is checked before JUCE's
-// parser sees it: the parser expands DOCTYPE entities without a limit,
-// recurses once per nesting level, and loops for ever on a processing
-// instruction followed by text inside an element.
+// The settings file, the one outside XML still read with JUCE's parser, is
+// checked before the parser sees it: the parser expands DOCTYPE entities
+// without a limit, recurses once per nesting level, and loops for ever on a
+// processing instruction followed by text inside an element. Collections of
+// other programs are streamed through expat instead (importers/XmlStream.h),
+// with the same limits.
 
 #include <juce_core/juce_core.h>
 

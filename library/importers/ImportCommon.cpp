@@ -252,6 +252,22 @@ int leadingInt (const char* text)
     return (int) juce::jlimit ((long long) INT_MIN, (long long) INT_MAX, v);
 }
 
+ImportResult Gathered::take (const juce::String& source)
+{
+    ImportResult result;
+    result.source = source;
+    result.tracks.reserve (tracks.size());
+    while (! tracks.empty())
+    {
+        result.tracks.push_back (std::move (tracks.front()));
+        tracks.pop_front();
+    }
+    result.crates = std::move (crates);
+    result.missing = missing;
+    result.dropped = dropped;
+    return result;
+}
+
 int countMissing (const ImportResult& result)
 {
     int missing = 0;

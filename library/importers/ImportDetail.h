@@ -10,8 +10,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace corandel::importer::detail
 {
@@ -89,6 +91,20 @@ double leadingDouble (const char* text);
 // The leading integer of the text, as C atoi but saturating (0 when none).
 int leadingInt (const juce::String& text);
 int leadingInt (const char* text);
+
+// What a streamed collection gathers: tracks in a deque (a million of them
+// are never copied as a vector grows), playlists, and the result's counts.
+struct Gathered
+{
+    std::deque<ImportTrack> tracks;
+    std::vector<ImportCrate> crates;
+    int missing = 0;
+    int dropped = 0;
+
+    // Moves it all into a result from `source`, freeing the deque as the
+    // result's vector fills.
+    ImportResult take (const juce::String& source);
+};
 
 // How many tracks name no regular file here (empty, missing, a folder or a
 // device).

@@ -145,10 +145,9 @@ namespace
         }
     };
 
-    // The collection's elements as they stream past: tracks into a deque
-    // (no copy of them all as a vector grows), playlists into crates. An
-    // entry naming a TrackID waits for the end of the collection when the
-    // playlists come first.
+    // The collection's elements as they stream past, gathered into tracks
+    // and crates. An entry naming a TrackID waits for the end of the
+    // collection when the playlists come first.
     class Collection final : public XmlVisitor
     {
     public:
@@ -198,30 +197,19 @@ namespace
                 collectionDone = true;
             if (kind == Kind::track)
             {
-                missing += trackFound ? 0 : 1;
-                tracks.push_back (std::move (track));
+                gathered.missing += trackFound ? 0 : 1;
+                gathered.tracks.push_back (std::move (track));
             }
             return kind != Kind::track || ! stop || ! stop();
         }
 
         ImportResult finish()
         {
-            ImportResult result;
-            result.source = "rekordbox";
             for (const auto& [crate, key] : waiting)
-                addById (crates[(size_t) crate], key);
+                addById (gathered.crates[(size_t) crate], key);
             ids = {};
             waiting = {};
-            result.tracks.reserve (tracks.size());
-            while (! tracks.empty())
-            {
-                result.tracks.push_back (std::move (tracks.front()));
-                tracks.pop_front();   // frees the deque as the vector fills
-            }
-            result.crates = std::move (crates);
-            result.missing = missing;
-            result.dropped = dropped;
-            return result;
+            return gathered.take ("rekordbox");
         }
 
     private:
@@ -242,9 +230,7 @@ namespace
         bool trackFound = false;
         bool tempoSeen = false;
         bool keysAreLocations = false;
-        std::deque<ImportTrack> tracks;
-        std::vector<ImportCrate> crates;
-        int missing = 0, dropped = 0;
+        Gathered gathered;
         TrackIds ids;
         std::vector<std::pair<int, std::string>> waiting;
 
@@ -263,7 +249,7 @@ namespace
             const auto where = resolveLocation (a.bytes ("Location"), drives);
             if (! where.names)
             {
-                ++dropped;
+                ++gathered.dropped;
                 return false;
             }
             track = {};
@@ -291,8 +277,8 @@ namespace
             }
             const char* keyType = a.find ("KeyType");
             keysAreLocations = keyType != nullptr && leadingInt (keyType) == 1;
-            crates.push_back ({ full, {} });
-            return { Kind::playlist, {}, (int) crates.size() - 1 };
+            gathered.crates.push_back ({ full, {} });
+            return { Kind::playlist, {}, (int) gathered.crates.size() - 1 };
         }
 
         void entry (std::string_view key)
@@ -301,10 +287,10 @@ namespace
             if (keysAreLocations)
             {
                 if (const auto path = entryPath (resolveLocation (key, drives)); path.isNotEmpty())
-                    crates[(size_t) crate].paths.add (path);
+                    gathered.crates[(size_t) crate].paths.add (path);
             }
             else if (collectionDone)
-                addById (crates[(size_t) crate], key);
+                addById (gathered.crates[(size_t) crate], key);
             else
                 waiting.emplace_back (crate, std::string (key));
         }

@@ -59,8 +59,8 @@ namespace
     }
 
     // The collection's elements as they stream past, as the rekordbox
-    // reader takes them: tracks into a deque, playlists into crates, entries
-    // whose tracks come later waiting for the end of the collection.
+    // reader takes them: gathered into tracks and crates, entries whose
+    // tracks come later waiting for the end of the collection.
     class Collection final : public XmlVisitor
     {
     public:
@@ -124,21 +124,11 @@ namespace
 
         ImportResult finish()
         {
-            ImportResult result;
-            result.source = "Traktor";
             for (const auto& [crate, key] : waiting)
-                addByKey (crates[(size_t) crate], key);
+                addByKey (gathered.crates[(size_t) crate], key);
             keys = {};
             waiting = {};
-            result.tracks.reserve (tracks.size());
-            while (! tracks.empty())
-            {
-                result.tracks.push_back (std::move (tracks.front()));
-                tracks.pop_front();   // frees the deque as the vector fills
-            }
-            result.crates = std::move (crates);
-            result.missing = missing;
-            return result;
+            return gathered.take ("Traktor");
         }
 
     private:
@@ -163,9 +153,7 @@ namespace
         ImportTrack track;
         std::unique_ptr<Where> location;
         bool infoSeen = false, tempoSeen = false;
-        std::deque<ImportTrack> tracks;
-        std::vector<ImportCrate> crates;
-        int missing = 0;
+        Gathered gathered;
         // VOLUME + DIR + FILE as written -> the track's path.
         std::unordered_map<std::string, juce::String> keys;
         std::vector<std::pair<int, std::string>> waiting;
@@ -191,8 +179,8 @@ namespace
             const auto where = traktorLocation (location->volume, location->dir, location->file, drives);
             track.path = where.file;
             keys[(location->volume + location->dir + location->file).toStdString()] = track.path.getFullPathName();
-            missing += where.found ? 0 : 1;
-            tracks.push_back (std::move (track));
+            gathered.missing += where.found ? 0 : 1;
+            gathered.tracks.push_back (std::move (track));
             location.reset();
         }
 
@@ -204,8 +192,8 @@ namespace
                 return { Kind::folder, name == "$ROOT" ? juce::String() : full, -1 };
             if (name.startsWithChar ('_'))
                 return { Kind::other, {}, -1 };   // Traktor's own lists (_LOOPS, _RECORDINGS)
-            crates.push_back ({ full, {} });
-            return { Kind::playlistNode, {}, (int) crates.size() - 1 };
+            gathered.crates.push_back ({ full, {} });
+            return { Kind::playlistNode, {}, (int) gathered.crates.size() - 1 };
         }
 
         // The first SUBNODES of a folder, PLAYLIST of a playlist, or
@@ -223,7 +211,7 @@ namespace
                 return { Kind::playlist, {}, parent.crate };
             const auto key = std::string (a.bytes ("KEY"));
             if (collectionDone)
-                addByKey (crates[(size_t) parent.crate], key);
+                addByKey (gathered.crates[(size_t) parent.crate], key);
             else
                 waiting.emplace_back (parent.crate, key);
             return { Kind::other, {}, -1 };
