@@ -172,6 +172,42 @@ TEST (DamagedCollections, AnOutsizedLocationDropsOnlyItsTrack)
     EXPECT_EQ (result.crates[1].paths, juce::StringArray (here.getFullPathName()));
 }
 
+// Files are read in pieces: a character cut by a piece's end, a byte that
+// is no UTF-8, a byte-order mark or UTF-16 all read as the text they hold.
+TEST (DamagedCollections, AnyByteOfAFileReadsAsText)
+{
+    ScratchFolder scratch;
+    const auto collection = [] (const std::string& comment)
+    {
+        return "<DJ_PLAYLISTS><COLLECTION><TRACK TrackID=\"1\" Comments=\"" + comment
+             + "\" Location=\"file://localhost/nowhere-corandel/a.mp3\"/></COLLECTION></DJ_PLAYLISTS>";
+    };
+    const auto commentOf = [&scratch] (const std::string& bytes)
+    {
+        const auto file = scratch.write ("rekordbox.xml", Bytes (bytes.begin(), bytes.end()));
+        const auto result = im::rekordboxXml (file);
+        EXPECT_TRUE (result.error.isEmpty()) << result.error;
+        return result.tracks.size() == 1 ? result.tracks[0].comment : juce::String ("(no track)");
+    };
+
+    // "é" split by the end of the first piece read (1 MiB).
+    const std::string head = collection ("");
+    const auto at = head.find ("Comments=\"") + 10;
+    std::string padded (head.substr (0, at) + std::string ((1 << 20) - 1 - at, 'x') + "\xc3\xa9" + head.substr (at));
+    EXPECT_EQ (commentOf (padded), juce::String::repeatedString ("x", (1 << 20) - 1 - (int) at) + utf8 ("\xc3\xa9"));
+
+    EXPECT_EQ (commentOf (collection ("a\xff" "b")), utf8 ("a\xef\xbf\xbd" "b"));
+    EXPECT_EQ (commentOf ("\xef\xbb\xbf" + collection ("bom")), "bom");
+
+    std::string utf16 ("\xff\xfe");
+    for (const char c : collection (utf8 ("caf\xc3\xa9").toStdString()))
+        utf16 += std::string { c, '\0' };
+    // (the one non-ASCII character as UTF-16LE)
+    const auto e = utf16.find (std::string ("\xc3\0\xa9\0", 4));
+    utf16.replace (e, 4, std::string ("\xe9\0", 2));
+    EXPECT_EQ (commentOf (utf16), utf8 ("caf\xc3\xa9"));
+}
+
 // Asked to stop, a reader stops at the next track and keeps nothing.
 TEST (DamagedCollections, ReadersStopBetweenTracks)
 {
