@@ -253,21 +253,74 @@ std::vector<double> longAutocorrelation (const std::vector<float>& a, std::size_
     return acf;
 }
 
-double at (const std::vector<double>& acf, double lag)
+// Simple ratios at which syncopated figures (3-3-2, dotted hats, breakbeats,
+// two-step, swung boom bap) can make the autocorrelation prefer a lag other
+// than the beat, with the octaves.
+constexpr double kLevelRatios[] = { 1.0, 0.5, 2.0, 3.0 / 4, 3.0 / 2, 3.0 / 8, 4.0 / 3, 2.0 / 3, 8.0 / 3,
+                                    4.0 / 5, 8.0 / 5, 2.0 / 5, 5.0 / 4, 5.0 / 8, 5.0 / 2, 4.0 / 7, 8.0 / 7,
+                                    7.0 / 4, 7.0 / 8, 5.0 / 6, 5.0 / 3, 6.0 / 5, 3.0 / 5 };
+
+// The ratio with its octave taken out, in [1, 2): tempi of one class line
+// their beats up, so SYNC still works between them.
+double octaveClass (double ratio)
 {
-    const auto i = (std::size_t) lag;
-    if (i + 1 >= acf.size())
-        return 0.0;
-    const double q = lag - (double) i;
-    return (1.0 - q) * acf[i] + q * acf[i + 1];
+    double r = ratio;
+    while (r >= 2.0 - 1e-9)
+        r *= 0.5;
+    while (r < 1.0 - 1e-9)
+        r *= 2.0;
+    return r;
 }
 
-// Syncopated patterns (3-3-2 figures, dotted hats, breakbeats, two-step)
-// can make the autocorrelation prefer a lag at a simple ratio to the beat.
-// The beat a musician counts repeats at the half bar and the bar as well, so
-// a level is judged by the periodicity at one, two and four of its beats,
-// in all onsets and in the kicks alone (a kick on the one repeats only with
-// the bar), with the same preference for tempi near 120.
+struct Periodicities
+{
+    std::vector<double> all, kicks;
+    double energyAll, energyKicks;
+
+    // How much of the onsets, and of the kicks alone, repeat after about
+    // `lag` frames: the highest value within 1.5 % of it, as the first
+    // estimate of the beat is that far off, and so is its multiple at two bars.
+    double at (double lag) const { return peakNear (all, lag) / energyAll + peakNear (kicks, lag) / energyKicks; }
+
+    static double peakNear (const std::vector<double>& acf, double lag)
+    {
+        const double reach = std::max (1.0, 0.015 * lag);
+        const auto lo = (std::size_t) std::max (0.0, std::ceil (lag - reach));
+        const auto hi = std::min (acf.size() - 1, (std::size_t) std::floor (lag + reach));
+        double best = 0.0;
+        for (auto i = lo; i <= hi; ++i)
+            best = std::max (best, acf[i]);
+        return best;
+    }
+};
+
+// What a listener counts: a bar of four beats whose onsets come back after
+// one and two bars, the kicks included. A level at 3/4 or 5/4 of the beat
+// divides the bar into pieces that do not repeat, so its bars score low even
+// when its beat matches the hats.
+double barPeriodicity (const Periodicities& p, double lag)
+{
+    return p.at (lag) + p.at (2 * lag) + 2 * p.at (4 * lag) + 2 * p.at (8 * lag);
+}
+
+// A log-normal preference for tempi near 120 BPM, `octaves` wide.
+double tempoPreference (double bpm, double octaves)
+{
+    const double u = std::log2 (bpm / 120.0) / octaves;
+    return std::exp (-u * u / 2.0);
+}
+
+// Among the octaves of one class, the beat nearest 120 BPM with the
+// periodicity at one, two and four beats.
+double octaveScore (const Periodicities& p, double lag, double bpm)
+{
+    return tempoPreference (bpm, 0.9) * (p.at (lag) + p.at (2 * lag) + p.at (4 * lag));
+}
+
+// The metrical level: first the class of tempi whose bars repeat best, with
+// only a faint preference for moderate tempi to part levels whose bars repeat
+// equally well (the preference for 120 that picks the octave would pull slow
+// grooves up to 4/3 or 5/4 of their beat); then, within that class, the octave.
 double metricalLevel (const std::vector<float>& a, const std::vector<float>& b, double fps, double bpm0)
 {
     const double perMinute = 60.0 * fps;
@@ -275,25 +328,37 @@ double metricalLevel (const std::vector<float>& a, const std::vector<float>& b, 
     const double fastest = std::floor (perMinute / 200.0);
 
     const auto span = (std::size_t) std::min<double> (std::trunc (240.0 * fps), (double) a.size());
-    const int lags = (int) (4 * slowest) + 2;
-    const auto acfA = longAutocorrelation (a, span, lags);
-    const auto acfB = longAutocorrelation (b, span, lags);
-    const double energyA = acfA[0] > 0 ? acfA[0] : 1.0;
-    const double energyB = acfB[0] > 0 ? acfB[0] : 1.0;
+    const int lags = (int) (8 * slowest) + 2;
+    Periodicities p { longAutocorrelation (a, span, lags), longAutocorrelation (b, span, lags), 1.0, 1.0 };
+    p.energyAll = p.all[0] > 0 ? p.all[0] : 1.0;
+    p.energyKicks = p.kicks[0] > 0 ? p.kicks[0] : 1.0;
 
-    constexpr double kRatios[] = { 1.0, 3.0 / 4, 4.0 / 3, 2.0 / 3, 3.0 / 2, 4.0 / 5, 5.0 / 4, 4.0 / 7, 7.0 / 4, 0.5, 2.0 };
-    double best = bpm0, bestScore = -1;
-    for (double ratio : kRatios)
+    const auto inRange = [&] (double ratio)
     {
-        const double t = bpm0 * ratio;
-        const double lag = perMinute / t;
-        if (lag < fastest || lag > slowest)
+        const double lag = perMinute / (bpm0 * ratio);
+        return lag >= fastest && lag <= slowest;
+    };
+
+    double bestClass = 1.0, bestBars = -1;
+    for (double ratio : kLevelRatios)
+    {
+        if (! inRange (ratio))
             continue;
-        double periodicity = 0;
-        for (double beats : { 1.0, 2.0, 4.0 })
-            periodicity += at (acfA, beats * lag) / energyA + at (acfB, beats * lag) / energyB;
-        const double u = std::log2 (t / 120.0) / 0.9;
-        const double score = std::exp (-u * u / 2.0) * periodicity;
+        const double bars = tempoPreference (bpm0 * ratio, 1.5) * barPeriodicity (p, perMinute / (bpm0 * ratio));
+        if (bars > bestBars)
+        {
+            bestBars = bars;
+            bestClass = octaveClass (ratio);
+        }
+    }
+
+    double best = bpm0, bestScore = -1;
+    for (double ratio : kLevelRatios)
+    {
+        if (! inRange (ratio) || std::abs (octaveClass (ratio) - bestClass) > 1e-6)
+            continue;
+        const double t = bpm0 * ratio;
+        const double score = octaveScore (p, perMinute / t, t);
         if (score > bestScore)
         {
             bestScore = score;

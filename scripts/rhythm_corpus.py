@@ -1,17 +1,24 @@
 #!/usr/bin/python3
 """Tempo and first-beat accuracy on a generated rhythm corpus.
 
-Synthesises drum patterns with a known tempo and downbeat (straight, 3-3-2,
-dotted hats, breakbeats, shuffle and swing, half-time, sparse kicks, with and
-without bass lines), runs `corandel --analyse`, `bpm` (bpm-tools) and
+Renders drum patterns with a known tempo and downbeat (straight, 3-3-2,
+dotted hats, breakbeats, shuffle and swing, half-time, sparse kicks, boom bap
+with ghost notes, hand drums without a kick on every beat, trip-hop, son and
+rumba clave, half-time drum and bass), some with synthetic tones and most with
+sampled drums (Hydrogen's freely licensed kits from Debian), humanised and
+looped; runs `corandel --analyse`, `bpm -m 60 -x 200` (bpm-tools) and
 `aubio tempo` over every file, and prints the results side by side.
 
-    scripts/rhythm_corpus.py [--corandel build/bin/corandel] [--keep DIR] [--seconds 30]
+    scripts/rhythm_corpus.py [--corandel build/bin/corandel] [--keep DIR] [--seconds 90] [--only WORD]
 
 A tempo is exact within 4 % of the true one; "octave" also accepts half and
-double. The first-beat error is the distance, within one beat, between
-corandel's first beat and the true downbeat. Needs python3-numpy, bpm-tools
-and aubio-tools, which it installs with apt-get when they are missing.
+double. A miss at a simple non-octave ratio of the true tempo (3/4, 4/3, 2/3,
+3/2, 4/5, 5/4, 5/8, 8/5, ...) is a level error, the kind that makes SYNC put
+beats between beats; it is counted on its own. The first-beat error is the
+distance, within one beat, between corandel's first beat and the true
+downbeat. Needs python3-numpy, python3-soundfile, bpm-tools, aubio-tools,
+hydrogen-data and hydrogen-drumkits, which it installs with apt-get when they
+are missing.
 """
 
 import argparse
@@ -24,6 +31,7 @@ import tempfile
 import wave
 
 RATE = 44100
+DRUMKITS = "/usr/share/hydrogen/data/drumkits"
 
 
 def ensure_tools():
@@ -36,6 +44,13 @@ def ensure_tools():
         missing.append("bpm-tools")
     if shutil.which("aubio") is None:
         missing.append("aubio-tools")
+    try:
+        import soundfile  # noqa: F401
+    except ImportError:
+        missing.append("python3-soundfile")
+    for package, folder in (("hydrogen-data", "GMRockKit"), ("hydrogen-drumkits", "TR808EmulationKit")):
+        if not os.path.isdir(os.path.join(DRUMKITS, folder)):
+            missing.append(package)
     if not missing:
         return
     sudo = [] if os.geteuid() == 0 else ["sudo"]
@@ -43,12 +58,13 @@ def ensure_tools():
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
     subprocess.run(sudo + ["apt-get", "install", "-y", "-qq", "--no-install-recommends"] + missing,
                    check=True, env=env)
-    if "python3-numpy" in missing:
+    if "python3-numpy" in missing or "python3-soundfile" in missing:
         os.execv(sys.executable, [sys.executable] + sys.argv)
 
 
 ensure_tools()
 import numpy as np  # noqa: E402
+import soundfile  # noqa: E402
 
 rng = np.random.default_rng(7)
 
@@ -111,10 +127,85 @@ def bass_note(semitone, seconds):
 SOUNDS = {"K": kick, "S": snare, "C": clap, "H": hat, "O": lambda: hat(True), "R": rim}
 
 
+# ---- sampled kits ----------------------------------------------------------------
+# Letters: K kick, S snare, H closed hat, O open hat, R rim or side stick, C clap,
+# T low drum (floor tom, conga, djembe bass, cajon thump), N slap, P high tone,
+# L bell, clave or woodblock, M shaker. Several files for a letter are played in
+# turn, as a drummer's hits differ; a kit without a letter falls back (FALLBACK).
+
+KITS = {
+    "rock": dict(K=["GMRockKit/Kick-Hard.wav", "GMRockKit/Kick-Med.wav"],
+                 S=["GMRockKit/Snare-Hard.wav", "GMRockKit/Snare-Med.wav"],
+                 H=["GMRockKit/HatClosed-Med.wav", "GMRockKit/HatClosed-Soft.wav"],
+                 O=["GMRockKit/HatOpen-Med.wav"], R=["GMRockKit/SideStick-Med.wav"],
+                 C=["GMRockKit/HandClap.wav"], T=["GMRockKit/TomFloor-Med.wav"], L=["GMRockKit/Cowbell-Med.wav"]),
+    "pearl": dict(K=["The Black Pearl 1.0/PearlKick-Hard.wav", "The Black Pearl 1.0/PearlKick-Med.wav"],
+                  S=["The Black Pearl 1.0/PearlSnare-Hard.wav", "The Black Pearl 1.0/PearlSnare-Med.wav"],
+                  H=["The Black Pearl 1.0/SabianHatClosed-Med.wav", "The Black Pearl 1.0/SabianHatClosed-Soft.wav"],
+                  O=["The Black Pearl 1.0/SabianHatOpen-Med.wav"], R=["The Black Pearl 1.0/PearlSideStick-Med.wav"],
+                  C=["The Black Pearl 1.0/HandClap.wav"], T=["The Black Pearl 1.0/PearlTomFloor-Med.wav"]),
+    "colombo": dict(K=["ColomboAcousticDrumkit/bassdrum-4mics-br-stereo-normal3.flac",
+                       "ColomboAcousticDrumkit/bassdrum-4mics-br-stereo-soft2.flac"],
+                    S=["ColomboAcousticDrumkit/snare-opaque-normal-mic-normal_shot2.flac",
+                       "ColomboAcousticDrumkit/snare-opaque-normal-mic-normal_shot3.flac"],
+                    H=["ColomboAcousticDrumkit/hihat-closed-1.flac", "ColomboAcousticDrumkit/hihat-closed-4.flac"],
+                    O=["ColomboAcousticDrumkit/hihat-open-1.flac"], R=["ColomboAcousticDrumkit/stick-rim-9.flac"],
+                    T=["ColomboAcousticDrumkit/tom-low-1.flac"]),
+    "808": dict(K=["TR808EmulationKit/808_Kick_Long.flac"], S=["TR808EmulationKit/808_Snare_1.flac"],
+                H=["TR808EmulationKit/808_Hat_Closed.flac"], O=["TR808EmulationKit/808_Hat_Open.flac"],
+                R=["TR808EmulationKit/808_Clave.flac"], C=["TR808EmulationKit/808_Clap.flac"],
+                T=["TR808EmulationKit/808_Conga.flac"], L=["TR808EmulationKit/808_Cowbell.flac"],
+                M=["TR808EmulationKit/808_Shaker.flac"]),
+    "empire": dict(K=["ElectricEmpireKit/EE_Kick_Hard_1.flac", "ElectricEmpireKit/EE_Kick_Low_1.flac"],
+                   S=["ElectricEmpireKit/EE_Snare_1.flac"], H=["ElectricEmpireKit/EE_Hat_Cl_Dirty.flac"],
+                   O=["ElectricEmpireKit/EE_Hat_Op_Dirty.flac"], R=["ElectricEmpireKit/EE_Click.flac"],
+                   C=["ElectricEmpireKit/EE_Clap.flac"], T=["ElectricEmpireKit/EE_Conga_1.flac"]),
+    "breaks": dict(K=["VariBreaks/VP Kick 1.flac", "VariBreaks/VP Kick 2.flac"],
+                   S=["VariBreaks/VP Snare 1.flac", "VariBreaks/VP Snare 2.flac"],
+                   H=["VariBreaks/VP Hat 1 Cl.flac", "VariBreaks/VP Hat 2 Cl.flac"], O=["VariBreaks/VP Hat 1 Op.flac"],
+                   R=["VariBreaks/VP Click.flac"], T=["VariBreaks/VP Tom Low.flac"]),
+    "djembe": dict(T=["circAfrique v4/Djembe1 Bass.wav", "circAfrique v4/Djembe2 Bass.wav"],
+                   N=["circAfrique v4/Djembe1 Slap.wav", "circAfrique v4/Djembe3 Slap.wav"],
+                   P=["circAfrique v4/Djembe1 Tone.wav", "circAfrique v4/Djembe2 Tone.wav"],
+                   K=["circAfrique v4/Dununba1 Head Hit.wav"], L=["circAfrique v4/Kenkeni1 Bell Hit.wav"]),
+    "hand": dict(T=["Gimme A Hand 1.0/CajonThumps-Hard.wav", "Gimme A Hand 1.0/CajonThumps-Med.wav"],
+                 N=["Gimme A Hand 1.0/CajonSlaps-Hard.wav", "Gimme A Hand 1.0/CajonSlaps-Med.wav"],
+                 P=["Gimme A Hand 1.0/BongoHi-Hard.wav", "Gimme A Hand 1.0/BongoHi-Med.wav"],
+                 K=["Gimme A Hand 1.0/BongoLo-Hard.wav"], L=["Gimme A Hand 1.0/Clave-Hard.wav"],
+                 M=["Gimme A Hand 1.0/Maraca-Med.wav"], C=["Gimme A Hand 1.0/HandClap-Med.wav"]),
+}
+FALLBACK = {"C": "S", "R": "S", "L": "R", "M": "H", "T": "K", "N": "S", "P": "R", "O": "H", "H": "R", "K": "T"}
+ACOUSTIC = {"rock", "pearl", "colombo", "breaks", "djembe", "hand"}
+loaded = {}
+
+
+def sample(path):
+    if path not in loaded:
+        data, rate = soundfile.read(os.path.join(DRUMKITS, path), dtype="float32", always_2d=True)
+        mono = data.mean(axis=1)
+        if rate != RATE:
+            grid = np.arange(int(len(mono) * RATE / rate)) * (rate / RATE)
+            mono = np.interp(grid, np.arange(len(mono)), mono).astype(np.float32)
+        mono = mono[: int(1.5 * RATE)]
+        loaded[path] = mono / max(1e-9, float(np.max(np.abs(mono))))
+    return loaded[path]
+
+
+def kit_files(kit, letter):
+    seen = set()
+    while letter not in kit and letter not in seen:
+        seen.add(letter)
+        letter = FALLBACK.get(letter, "S")
+    return kit.get(letter, kit[next(iter(kit))])
+
+
 # ---- patterns -----------------------------------------------------------------
-# Each line: instrument letter, then one character a step ("x" hit, "." rest);
-# 16 steps a bar unless `steps` says otherwise (12 for triplet feels). "B" lines
-# give bass notes as semitone letters a-l (a = A1) on their steps.
+# Each line: instrument letter, then one character a step: "x" hit, "X" accent,
+# "g" ghost note, "." rest; 16 steps a bar unless `steps` says otherwise (12 for
+# triplet feels), and a line of two bars plays them in turn. "B" lines give bass
+# notes as semitone letters a-l (a = A1) on their steps. `swing` is the place of
+# the second sixteenth of each pair in percent of the pair (50 straight, 66 a
+# triplet feel).
 
 FOUR = "x...x...x...x..."
 PATTERNS = {
@@ -128,11 +219,11 @@ PATTERNS = {
     "dotted snare": dict(K="x.......x.......", S="...x.....x....x.", H="x.x.x.x.x.x.x.x."),
     "breakbeat":    dict(K="x.x.......xx....", S="....x..x.x..x..x", H="x.x.x.x.x.x.x.x."),
     "breakbeat 2":  dict(K="x..x..x...x.....", S="....x.......x...", H="x.x.x.x.x.x.x.x."),
-    "boom bap":     dict(K="x......x.x......", S="....x.......x...", H="x.x.x.x.x.x.x.x.", swing=0.16),
+    "boom bap":     dict(K="x......x.x......", S="....x.......x...", H="x.x.x.x.x.x.x.x.", swing=58),
     "half-time":    dict(K="x.........x.....", S="........x.......", H="x.x.x.x.x.x.x.x."),
     "trap":         dict(K="x......x..x.....", S="........x.......", H="xxxxxxxxxxxxxxxx", B="a.........a....."),
     "two-step dnb": dict(K="x.........x.....", S="....x.......x...", H="x.x.x.x.x.x.x.x.", B="a.........e....."),
-    "uk garage":    dict(K="x.........x..x..", S="....x.......x...", H="..x...x...x...x.", swing=0.2),
+    "uk garage":    dict(K="x.........x..x..", S="....x.......x...", H="..x...x...x...x.", swing=60),
     "dembow":       dict(K=FOUR, S="...x..x....x..x.", H="x.x.x.x.x.x.x.x."),
     "clave":        dict(K=FOUR, R="x..x..x...x.x...", H="..x...x...x...x."),
     "electro":      dict(K="x.....x...x.....", S="....x.......x...", H="x.x.x.x.x.x.x.x."),
@@ -141,50 +232,142 @@ PATTERNS = {
     "shuffle":      dict(steps=12, K="x.....x.....", S="...x.....x..", H="x.xx.xx.xx.x"),
     "swing ride":   dict(steps=12, K="x.....x.....", H="x..x.xx..x.x", C="...x.....x.."),
     "downtempo":    dict(K="x......x..x.....", S="....x.......x...", H="x.x.x.x.x.x.x.x.", B="a.....a...c....."),
+    # Hip-hop and boom bap: kicks off the beat, ghost snares, swung sixteenths.
+    "boom bap 2":   dict(K="x.....x...x.....x.x...x...x..x..", S="....X..g.g..X..g....X.g.g...X.g.",
+                         H="x.x.x.x.x.x.x.x."),
+    "boom bap 3":   dict(K="x..x......x.x...x..x.....xx.....", S="....X.......X.......X.......X..g",
+                         H="xgxgxgxgxgxgxgxg", O="..............x."),
+    "boom bap 4":   dict(K="x......x.x.....x..x....x.x......", S="....X..g....X.g.....X..g....X...",
+                         H="x.x.x.x.x.x.x.x."),
+    "lazy hip-hop": dict(K="x.........x.x...x......x..x.....", S="....X.......X...", H="x.xgx.xgx.xgx.xg"),
+    "dotted boom bap": dict(K="x..x..x...x.....x..x......x.x...", S="....X.......X...", H="x..x..x..x..x..x",
+                            R=".g.....g.g....g."),
+    # Hand drums with no kick on every beat: a tabla-like eight-stroke cycle
+    # (bass strokes on one, two and the seventh eighth), djembe and cajon.
+    "tabla-like":   dict(T="X.x.........x...", P="x...x.x.x...x.xg", N="......g.......x."),
+    "djembe":       dict(T="x......x..x.....", N="...X..X....X..X.", P="x.x.....x.x.x...", K="x.....x.x......."),
+    "cajon":        dict(T="x.....x...x.....x.....x..x......", N="....X.......X..g....X.......X...",
+                         P="..g...g...g...g."),
+    "bongo tumbao": dict(P="XxxxXxxxXxxxXxxx", T="......x.....x.x.", L="x..x...x..x.x..."),
+    # Downtempo and trip-hop.
+    "trip-hop":     dict(K="x......x..x.....x.......x.x.....", S="....X.......X...", H="x.x.x.x.x.x.x.x.",
+                         O="..............x.", B="a.........a....."),
+    "downtempo 2":  dict(K="x.....x.......x.", S="....X.......X...", H="x...x...x.x.x...", R="..g.......g....."),
+    # Son and rumba clave, 3-3-2 over no four-on-the-floor kick.
+    "son clave":    dict(L="x..x..x...x.x...", T="......x.....x.x.", K="x..x.......x....", M="xxxxxxxxxxxxxxxx"),
+    "rumba clave":  dict(L="x..x...x..x.x...", T="......x.....x.x.", P="x.x.x.x.x.x.x.x.", K="x.........x....."),
+    "tresillo":     dict(K="x..x..x.x..x..x.", S="....X.......X...", H="x.x.x.x.x.x.x.x.", B="a..a..a.c..c..c."),
+    "3-3-2 hands":  dict(T="x..x..x.x..x..x.", N="....X.......X...", M="xxxxxxxxxxxxxxxx"),
+    # Half-time drum and bass: the snare on three, read at either tempo.
+    "half-time dnb": dict(K="x.........x.....", S="........X.......", H="x.x.x.x.x.x.x.x.", B="a.........a....."),
+    "half-time dnb 2": dict(K="x......x..x.....x.........x.....", S="........X...............X.....g.",
+                            H="xxxxxxxxxxxxxxxx"),
 }
 
-# (pattern, tempo) pairs: 70 to 180 BPM.
+# (pattern, tempo, kit, swing in percent or None for the pattern's own): 70 to 180 BPM.
 CORPUS = [
-    ("house", 124), ("house", 120), ("house bass", 126), ("techno 16th", 132), ("techno 16th", 140),
-    ("disco", 116), ("disco", 110), ("3-3-2", 97), ("3-3-2", 110), ("3-3-2 bass", 104), ("3-3-2", 125),
-    ("dotted hats", 120), ("dotted hats", 100), ("dotted snare", 128), ("dotted snare", 90),
-    ("breakbeat", 140), ("breakbeat", 170), ("breakbeat", 96), ("breakbeat 2", 130), ("breakbeat 2", 160),
-    ("boom bap", 88), ("boom bap", 94), ("half-time", 140), ("half-time", 150), ("trap", 145),
-    ("two-step dnb", 174), ("two-step dnb", 172), ("two-step dnb", 180), ("uk garage", 132), ("uk garage", 136),
-    ("dembow", 96), ("dembow", 100), ("clave", 118), ("clave", 122), ("electro", 125), ("electro", 110),
-    ("sparse kick", 122), ("sparse kick", 126), ("sparse no bass", 124), ("shuffle", 80), ("shuffle", 100),
-    ("swing ride", 70), ("swing ride", 92), ("downtempo", 75), ("downtempo", 85), ("house", 70),
+    ("house", 124, "synth", None), ("house", 120, "808", None), ("house bass", 126, "synth", None),
+    ("techno 16th", 132, "synth", None), ("techno 16th", 140, "empire", None), ("disco", 116, "synth", None),
+    ("disco", 110, "rock", None), ("3-3-2", 97, "synth", None), ("3-3-2", 110, "808", None),
+    ("3-3-2 bass", 104, "synth", None), ("3-3-2", 125, "synth", None), ("dotted hats", 120, "synth", None),
+    ("dotted hats", 100, "synth", None), ("dotted hats", 100, "pearl", None), ("dotted snare", 128, "synth", None),
+    ("dotted snare", 90, "rock", None), ("breakbeat", 140, "synth", None), ("breakbeat", 170, "breaks", None),
+    ("breakbeat", 96, "synth", None), ("breakbeat 2", 130, "synth", None), ("breakbeat 2", 160, "breaks", None),
+    ("boom bap", 88, "synth", None), ("boom bap", 94, "rock", None), ("half-time", 140, "synth", None),
+    ("half-time", 150, "808", None), ("trap", 145, "808", None), ("two-step dnb", 174, "synth", None),
+    ("two-step dnb", 172, "breaks", None), ("two-step dnb", 180, "synth", None), ("uk garage", 132, "synth", None),
+    ("uk garage", 136, "empire", None), ("dembow", 96, "synth", None), ("dembow", 100, "808", None),
+    ("clave", 118, "synth", None), ("clave", 122, "synth", None), ("electro", 125, "synth", None),
+    ("electro", 110, "empire", None), ("sparse kick", 122, "synth", None), ("sparse kick", 126, "synth", None),
+    ("sparse no bass", 124, "synth", None), ("shuffle", 80, "synth", None), ("shuffle", 100, "pearl", None),
+    ("swing ride", 70, "synth", None), ("swing ride", 92, "synth", None), ("downtempo", 75, "synth", None),
+    ("downtempo", 85, "colombo", None), ("house", 70, "synth", None),
+    ("boom bap 2", 86, "rock", 58), ("boom bap 2", 93, "808", 62), ("boom bap 2", 97, "colombo", 55),
+    ("boom bap 3", 85, "pearl", 66), ("boom bap 3", 90, "empire", 60), ("boom bap 3", 97, "breaks", 57),
+    ("boom bap 4", 89, "breaks", 62), ("boom bap 4", 95, "rock", 55), ("boom bap 4", 100, "808", 64),
+    ("lazy hip-hop", 87, "colombo", 60), ("lazy hip-hop", 92, "pearl", 66), ("lazy hip-hop", 98, "empire", 56),
+    ("tabla-like", 84, "djembe", 50), ("tabla-like", 96, "hand", 56), ("tabla-like", 108, "djembe", 60),
+    ("djembe", 90, "djembe", 50), ("djembe", 102, "djembe", 58), ("djembe", 115, "hand", 54),
+    ("cajon", 88, "hand", 55), ("cajon", 95, "hand", 62), ("cajon", 104, "djembe", 50),
+    ("bongo tumbao", 92, "hand", 50), ("bongo tumbao", 100, "hand", 54), ("bongo tumbao", 108, "djembe", 50),
+    ("trip-hop", 80, "rock", 54), ("trip-hop", 90, "breaks", 60), ("trip-hop", 97, "pearl", 56),
+    ("downtempo 2", 84, "808", 50), ("downtempo 2", 93, "colombo", 58), ("downtempo 2", 100, "empire", 64),
+    ("son clave", 92, "hand", 50), ("son clave", 100, "808", 50), ("son clave", 108, "hand", 55),
+    ("rumba clave", 90, "djembe", 50), ("rumba clave", 104, "hand", 50), ("rumba clave", 110, "808", 54),
+    ("tresillo", 94, "rock", 50), ("tresillo", 106, "empire", 56), ("3-3-2 hands", 98, "hand", 50),
+    ("3-3-2 hands", 109, "djembe", 52), ("dotted boom bap", 90, "rock", 58), ("dotted boom bap", 97, "pearl", 62),
+    ("dotted hats", 92, "colombo", None), ("dotted hats", 97, "808", None),
+    ("half-time dnb", 164, "breaks", 50), ("half-time dnb", 172, "808", 54), ("half-time dnb", 178, "rock", 50),
+    ("half-time dnb 2", 160, "empire", 50), ("half-time dnb 2", 170, "breaks", 56), ("half-time dnb 2", 175, "pearl", 50),
 ]
 
+GAINS = {"X": 1.0, "x": 0.8, "g": 0.25}
+FILL = "..........xgxxgx"  # snare (or slap) sixteenths over the last beats of a phrase
 
-def render(name, bpm, seconds, lead):
+
+def played(letter, c, bar, i, steps, human):
+    """Whether a hit sounds in this bar: a drummer's ghost notes come and go,
+    a hat is sometimes left out, and the last bar of every four ends in a fill
+    in place of the hats and snares."""
+    if not human:
+        return c
+    fill = bar % 4 == 3 and steps == 16 and i >= 10
+    if fill and letter in "SNHOM":
+        return FILL[i] if letter in "SN" else "."
+    if c == "g" and rng.uniform() < 0.35:
+        return "."
+    if letter in "HM" and rng.uniform() < 0.06:
+        return "."
+    return c
+
+
+def render(name, bpm, kit_name, swing, seconds, lead):
     pattern = dict(PATTERNS[name])
     steps = pattern.pop("steps", 16)
-    swing = pattern.pop("swing", 0.0)
+    own_swing = pattern.pop("swing", 50)
+    swing = own_swing if swing is None else swing
     beat = 60.0 / bpm
     step = beat * 4 / steps
-    out = np.zeros(int((seconds + 1) * RATE))
+    delay = (swing / 50.0 - 1.0) * step
+    out = np.zeros(int((seconds + 2) * RATE))
     bars = int((seconds - lead) / (beat * 4)) + 1
-    cache = {}
+    human = 0.004 if kit_name in ACOUSTIC else 0.0
+    cache, turns = {}, {}
     for bar in range(bars):
         for letter, line in pattern.items():
-            for i, c in enumerate(line):
+            count = len(line) // steps
+            part = line[(bar % count) * steps:(bar % count + 1) * steps]
+            for i, c in enumerate(part):
+                c = played(letter, c, bar, i, steps, human)
                 if c == ".":
                     continue
                 t = lead + (bar * steps + i) * step
                 if steps == 16 and i % 2 == 1:
-                    t += swing * step
-                if t >= seconds:
+                    t += delay
+                if human:
+                    t += float(rng.normal(0.0, human))
+                if t >= seconds or t < 0:
                     continue
+                if human and bar % 8 == 0 and i == 0 and letter == "K":
+                    crash = kit_files(KITS[kit_name], "O")
+                    at = int(t * RATE)
+                    end = min(len(out), at + len(sample(crash[0])))
+                    out[at:end] += 0.6 * sample(crash[0])[: end - at]
+                gain = GAINS.get(c, 0.8) * (float(rng.uniform(0.85, 1.1)) if human else 1.0)
                 if letter == "B":
-                    sound = bass_note(ord(c) - ord("a"), step * 2)
-                else:
+                    sound, gain = bass_note(ord(c) - ord("a"), step * 2), 1.0
+                elif kit_name == "synth":
                     if letter not in cache:
                         cache[letter] = SOUNDS[letter]()
                     sound = cache[letter]
+                else:
+                    files = kit_files(KITS[kit_name], letter)
+                    turn = turns.get(letter, 0)
+                    turns[letter] = turn + 1
+                    sound = 0.8 * sample(files[turn % len(files)])
                 at = int(t * RATE)
                 end = min(len(out), at + len(sound))
-                out[at:end] += sound[: end - at]
+                out[at:end] += gain * sound[: end - at]
     out = out[: int(seconds * RATE)]
     return (0.8 * out / max(1e-9, np.max(np.abs(out)))).astype(np.float32)
 
@@ -229,20 +412,31 @@ def octave(found, true):
     return any(exact(found, true * k) for k in (0.5, 1.0, 2.0))
 
 
+# Simple ratios other than octaves: a tempo there puts beats between beats.
+LEVELS = (3 / 4, 4 / 3, 2 / 3, 3 / 2, 4 / 5, 5 / 4, 5 / 8, 8 / 5, 3 / 8, 8 / 3, 5 / 6, 6 / 5, 3 / 5, 5 / 3)
+
+
+def level_error(found, true):
+    return not octave(found, true) and any(abs(found - true * k) <= 0.02 * true * k for k in LEVELS)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--corandel", default=os.path.join(os.path.dirname(__file__), "..", "build", "bin", "corandel"))
     parser.add_argument("--keep", help="write the corpus into this folder and keep it")
-    parser.add_argument("--seconds", type=float, default=30.0)
+    parser.add_argument("--seconds", type=float, default=90.0)
+    parser.add_argument("--only", help="only the patterns whose name holds this word")
     args = parser.parse_args()
 
     folder = args.keep or tempfile.mkdtemp(prefix="corandel-rhythms-")
     os.makedirs(folder, exist_ok=True)
     rows = []
-    print(f"{'pattern':16} {'bpm':>5} | {'corandel':>8} {'1st ms':>6} | {'bpm':>6} | {'aubio':>6}")
-    for index, (name, bpm) in enumerate(CORPUS):
+    print(f"{'pattern':16} {'kit':8} {'bpm':>4} {'sw':>3} | {'corandel':>8} {'1st ms':>6} | {'bpm':>6} | {'aubio':>6}")
+    for index, (name, bpm, kit_name, swing) in enumerate(CORPUS):
         lead = float(rng.uniform(0.05, 0.45))
-        mono = render(name, bpm, args.seconds, lead)
+        mono = render(name, bpm, kit_name, swing, args.seconds, lead)
+        if args.only and args.only not in name:
+            continue
         path = os.path.join(folder, f"{index:02d} {name} {bpm}.wav")
         write_wav(path, mono)
         ours, first = corandel(args.corandel, path)
@@ -250,15 +444,22 @@ def main():
         beat = 60.0 / bpm
         error = abs(((first - lead) + beat / 2) % beat - beat / 2) * 1000.0 if ours > 0 else float("nan")
         rows.append((name, bpm, ours, error, theirs, aubios))
-        mark = lambda v: "" if exact(v, bpm) else ("~" if octave(v, bpm) else "x")
-        print(f"{name:16} {bpm:5d} | {ours:7.2f}{mark(ours):1} {error:6.1f} | {theirs:5.1f}{mark(theirs):1} | {aubios:5.1f}{mark(aubios):1}")
+        mark = lambda v: "" if exact(v, bpm) else ("~" if octave(v, bpm) else ("/" if level_error(v, bpm) else "x"))
+        shown = swing if swing is not None else PATTERNS[name].get("swing", 50)
+        print(f"{name:16} {kit_name:8} {bpm:4d} {shown:3d} | {ours:7.2f}{mark(ours):1} {error:6.1f} | "
+              f"{theirs:5.1f}{mark(theirs):1} | {aubios:5.1f}{mark(aubios):1}", flush=True)
 
     n = len(rows)
+    if n == 0:
+        return
     def share(column, rule):
         return 100.0 * sum(rule(r[column], r[1]) for r in rows) / n
-    print(f"\n{n} tracks, {args.seconds:.0f} s each   (x wrong, ~ right but for an octave)")
+    def count(column, rule):
+        return sum(rule(r[column], r[1]) for r in rows)
+    print(f"\n{n} tracks, {args.seconds:.0f} s each   (x wrong, / at a non-octave level, ~ right but for an octave)")
     print(f"exact within 4 %:     corandel {share(2, exact):5.1f} %   bpm {share(4, exact):5.1f} %   aubio {share(5, exact):5.1f} %")
     print(f"allowing octaves:     corandel {share(2, octave):5.1f} %   bpm {share(4, octave):5.1f} %   aubio {share(5, octave):5.1f} %")
+    print(f"non-octave levels:    corandel {count(2, level_error):5d}     bpm {count(4, level_error):5d}     aubio {count(5, level_error):5d}")
     errors = sorted(r[3] for r in rows if exact(r[2], r[1]))
     if errors:
         within = 100.0 * sum(e <= 20.0 for e in errors) / len(errors)
