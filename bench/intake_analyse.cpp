@@ -21,13 +21,15 @@ void reportRealTime (benchmark::State& state)
     state.counters["x_real_time"] = benchmark::Counter (kSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The whole analysis of a six-minute track on one thread.
+// The whole analysis of a six-minute track on one thread; x_real_time is
+// held against its budget.
 void analyseSixMinutes (benchmark::State& state)
 {
     const auto& track = sixMinuteTrack();
     for (auto _ : state)
         benchmark::DoNotOptimize (corandel::analysis::analyse (track, kRate, nullptr));
     reportRealTime (state);
+    state.SetLabel ("budget: at least 600 x real time on one core");
 }
 BENCHMARK (analyseSixMinutes)->Unit (benchmark::kMillisecond)->MinTime (3.0);
 

@@ -277,10 +277,22 @@ struct Periodicities
     std::vector<double> all, kicks;
     double energyAll, energyKicks;
 
-    // How much of the onsets, and of the kicks alone, repeat after about
-    // `lag` frames: the highest value within 1.5 % of it, as the first
-    // estimate of the beat is that far off, and so is its multiple at two bars.
-    double at (double lag) const { return peakNear (all, lag) / energyAll + peakNear (kicks, lag) / energyKicks; }
+    // How much of the onsets, and of the kicks alone, repeat after `lag`
+    // frames, read between the two nearest lags.
+    double at (double lag) const { return interpolated (all, lag) / energyAll + interpolated (kicks, lag) / energyKicks; }
+
+    // The same at the highest value within 1.5 % of `lag`: the first estimate
+    // of the beat is about that far off, and so is its multiple at two bars.
+    double near (double lag) const { return peakNear (all, lag) / energyAll + peakNear (kicks, lag) / energyKicks; }
+
+    static double interpolated (const std::vector<double>& acf, double lag)
+    {
+        const auto i = (std::size_t) lag;
+        if (i + 1 >= acf.size())
+            return 0.0;
+        const double q = lag - (double) i;
+        return (1.0 - q) * acf[i] + q * acf[i + 1];
+    }
 
     static double peakNear (const std::vector<double>& acf, double lag)
     {
@@ -300,7 +312,7 @@ struct Periodicities
 // when its beat matches the hats.
 double barPeriodicity (const Periodicities& p, double lag)
 {
-    return p.at (lag) + p.at (2 * lag) + 2 * p.at (4 * lag) + 2 * p.at (8 * lag);
+    return p.near (lag) + p.near (2 * lag) + 2 * p.near (4 * lag) + 2 * p.near (8 * lag);
 }
 
 // A log-normal preference for tempi near 120 BPM, `octaves` wide.
@@ -311,7 +323,9 @@ double tempoPreference (double bpm, double octaves)
 }
 
 // Among the octaves of one class, the beat nearest 120 BPM with the
-// periodicity at one, two and four beats.
+// periodicity at one, two and four beats. Read at the exact multiples of the
+// estimate, so that the long lags of a slower octave count only where the
+// estimate holds over them: dance tempi keep their beat, not its half.
 double octaveScore (const Periodicities& p, double lag, double bpm)
 {
     return tempoPreference (bpm, 0.9) * (p.at (lag) + p.at (2 * lag) + p.at (4 * lag));

@@ -9,7 +9,7 @@ sampled drums (Hydrogen's freely licensed kits from Debian), humanised and
 looped; runs `corandel --analyse`, `bpm -m 60 -x 200` (bpm-tools) and
 `aubio tempo` over every file, and prints the results side by side.
 
-    scripts/rhythm_corpus.py [--corandel build/bin/corandel] [--keep DIR] [--seconds 90] [--only WORD]
+    scripts/rhythm_corpus.py [--corandel build/bin/corandel] [--keep DIR] [--seconds 90] [--only WORD] [--jobs 4]
 
 A tempo is exact within 4 % of the true one; "octave" also accepts half and
 double. A miss at a simple non-octave ratio of the true tempo (3/4, 4/3, 2/3,
@@ -29,6 +29,7 @@ import subprocess
 import sys
 import tempfile
 import wave
+from concurrent.futures import ThreadPoolExecutor
 
 RATE = 44100
 DRUMKITS = "/usr/share/hydrogen/data/drumkits"
@@ -426,12 +427,14 @@ def main():
     parser.add_argument("--keep", help="write the corpus into this folder and keep it")
     parser.add_argument("--seconds", type=float, default=90.0)
     parser.add_argument("--only", help="only the patterns whose name holds this word")
+    parser.add_argument("--jobs", type=int, default=4, help="files analysed at once")
     args = parser.parse_args()
 
     folder = args.keep or tempfile.mkdtemp(prefix="corandel-rhythms-")
     os.makedirs(folder, exist_ok=True)
-    rows = []
-    print(f"{'pattern':16} {'kit':8} {'bpm':>4} {'sw':>3} | {'corandel':>8} {'1st ms':>6} | {'bpm':>6} | {'aubio':>6}")
+    # Rendering draws on one random stream, so it runs in order; the three
+    # analysers then run on several files at once.
+    jobs = []
     for index, (name, bpm, kit_name, swing) in enumerate(CORPUS):
         lead = float(rng.uniform(0.05, 0.45))
         mono = render(name, bpm, kit_name, swing, args.seconds, lead)
@@ -439,15 +442,25 @@ def main():
             continue
         path = os.path.join(folder, f"{index:02d} {name} {bpm}.wav")
         write_wav(path, mono)
-        ours, first = corandel(args.corandel, path)
-        theirs, aubios = bpm_tools(mono), aubio(path)
-        beat = 60.0 / bpm
-        error = abs(((first - lead) + beat / 2) % beat - beat / 2) * 1000.0 if ours > 0 else float("nan")
-        rows.append((name, bpm, ours, error, theirs, aubios))
-        mark = lambda v: "" if exact(v, bpm) else ("~" if octave(v, bpm) else ("/" if level_error(v, bpm) else "x"))
-        shown = swing if swing is not None else PATTERNS[name].get("swing", 50)
-        print(f"{name:16} {kit_name:8} {bpm:4d} {shown:3d} | {ours:7.2f}{mark(ours):1} {error:6.1f} | "
-              f"{theirs:5.1f}{mark(theirs):1} | {aubios:5.1f}{mark(aubios):1}", flush=True)
+        jobs.append((name, bpm, kit_name, swing, lead, path))
+
+    def analyse(job):
+        path = job[5]
+        with wave.open(path, "rb") as w:
+            mono = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").astype(np.float32) / 32768.0
+        return corandel(args.corandel, path), bpm_tools(mono), aubio(path)
+
+    rows = []
+    print(f"{'pattern':16} {'kit':8} {'bpm':>4} {'sw':>3} | {'corandel':>8} {'1st ms':>6} | {'bpm':>6} | {'aubio':>6}")
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        for (name, bpm, kit_name, swing, lead, path), ((ours, first), theirs, aubios) in zip(jobs, pool.map(analyse, jobs)):
+            beat = 60.0 / bpm
+            error = abs(((first - lead) + beat / 2) % beat - beat / 2) * 1000.0 if ours > 0 else float("nan")
+            rows.append((name, bpm, ours, error, theirs, aubios))
+            mark = lambda v: "" if exact(v, bpm) else ("~" if octave(v, bpm) else ("/" if level_error(v, bpm) else "x"))
+            shown = swing if swing is not None else PATTERNS[name].get("swing", 50)
+            print(f"{name:16} {kit_name:8} {bpm:4d} {shown:3d} | {ours:7.2f}{mark(ours):1} {error:6.1f} | "
+                  f"{theirs:5.1f}{mark(theirs):1} | {aubios:5.1f}{mark(aubios):1}", flush=True)
 
     n = len(rows)
     if n == 0:
