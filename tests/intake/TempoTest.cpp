@@ -188,15 +188,16 @@ TEST (Tempo, FirstBeatOnTheDownbeatOfSyncopatedKicks)
 }
 
 // Slow grooves whose figures repeat at 3/4 or 5/8 of the beat, with the
-// kick marking the bar: the tempo is the beat or an octave of it (SYNC still
-// lines the beats up), never 4/3, 5/4 or 8/5 of it.
+// kicks marking the bar: the tempo is the beat or an octave of it (SYNC still
+// lines the beats up), never 4/3 or 8/5 of it.
 TEST (Tempo, SlowSyncopatedGroovesReadAtTheirBeatOrAnOctave)
 {
     const Syncopation cases[] = {
         { "dotted-eighth hats over a kick on one at 100", 100, "k...............", "r..r..r..r..r..r" },
         { "dotted-eighth hats over a kick on one at 92", 92, "k...............", "r..r..r..r..r..r" },
-        { "dotted kicks under a backbeat at 95", 95, "k..k..k...k.....", "r..r..r.r..r..r." },
-        { "half-time kicks under dotted hats at 97", 97, "k.........k.....", "r..r..r..r..r..r" },
+        { "dotted hats over kicks off the beat at 97", 97, "k.....k...k.....", "r..r..r..r..r..r" },
+        { "dotted hats over a kick pushed ahead of three at 90", 90, "k..k......k.....", "r..r..r..r..r..r" },
+        { "figures of five sixteenths at 97", 97, "k....k....k.....", "r....r....r....r" },
     };
     for (const auto& c : cases)
     {
