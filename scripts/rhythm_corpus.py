@@ -29,6 +29,8 @@ import subprocess
 import sys
 import tempfile
 import wave
+import glob
+import xml.etree.ElementTree as ET
 from concurrent.futures import ThreadPoolExecutor
 
 RATE = 44100
@@ -373,6 +375,84 @@ def render(name, bpm, kit_name, swing, seconds, lead):
     return (0.8 * out / max(1e-9, np.max(np.abs(out)))).astype(np.float32)
 
 
+# ---- Hydrogen's demo songs -------------------------------------------------------
+# Drum parts written by people, with fills and variations: each song is played
+# through its pattern sequence with its own kit, looped, at its own tempo and at
+# a slow tempo of its own. Hydrogen counts 48 ticks a beat; its swing delays the
+# off-beat sixteenths by up to a thirty-second note.
+
+SONG_FILES = sorted(glob.glob("/usr/share/hydrogen/data/demo_songs/*.h2song")
+                    + glob.glob(os.path.join(DRUMKITS, "*", "*.h2song")))
+SLOW = (86, 88, 90, 92, 94, 95, 96, 97)
+
+
+def text(node, tag, default=""):
+    found = node.find(tag)
+    return found.text if found is not None and found.text is not None else default
+
+
+def song_parts(path):
+    root = ET.parse(path).getroot()
+    instruments = {}
+    for inst in root.find("instrumentList"):
+        kit = text(inst, "drumkit")
+        volume = float(text(inst, "volume", "1")) * float(text(inst, "gain", "1"))
+        layers = []
+        for layer in inst.iter("layer"):
+            file = os.path.join(kit, text(layer, "filename"))
+            if os.path.exists(os.path.join(DRUMKITS, file)):
+                layers.append((float(text(layer, "min", "0")), float(text(layer, "max", "1")),
+                               float(text(layer, "gain", "1")), file))
+        if layers and text(inst, "isMuted") != "true":
+            instruments[text(inst, "id")] = (volume, layers)
+    patterns = {}
+    for pattern in root.find("patternList"):
+        notes = [(int(text(n, "position")), float(text(n, "velocity", "0.8")), text(n, "instrument"))
+                 for n in pattern.iter("note")]
+        patterns[text(pattern, "name")] = (int(text(pattern, "size", "192")), notes)
+    sequence = [[text(group, ".") for group in g.findall("patternID")] for g in root.find("patternSequence")]
+    sequence = [[name for name in g if name in patterns] for g in sequence]
+    sequence = [g for g in sequence if g]
+    return float(text(root, "bpm")), float(text(root, "swing_factor", "0")), instruments, patterns, sequence
+
+
+def render_song(path, bpm, seconds, lead):
+    _, swing, instruments, patterns, sequence = song_parts(path)
+    tick = 60.0 / (bpm * 48)
+    out = np.zeros(int((seconds + 2) * RATE))
+    start, g = 0, 0
+    while sequence and lead + start * tick < seconds:
+        group = sequence[g % len(sequence)]
+        for name in group:
+            for position, velocity, inst in patterns[name][1]:
+                if inst not in instruments:
+                    continue
+                volume, layers = instruments[inst]
+                layer = next((l for l in layers if l[0] <= velocity <= l[1]), layers[-1])
+                late = swing * 6 if position % 12 == 0 and position % 24 != 0 else 0
+                t = lead + (start + position + late) * tick + float(rng.normal(0.0, 0.003))
+                if t < 0 or t >= seconds:
+                    continue
+                sound = sample(layer[3])
+                at = int(t * RATE)
+                end = min(len(out), at + len(sound))
+                out[at:end] += velocity * volume * layer[2] * sound[: end - at]
+        start += max(patterns[name][0] for name in group)
+        g += 1
+    out = out[: int(seconds * RATE)]
+    return (0.8 * out / max(1e-9, np.max(np.abs(out)))).astype(np.float32)
+
+
+def song_corpus():
+    rows = []
+    for index, path in enumerate(SONG_FILES):
+        name = "song " + os.path.splitext(os.path.basename(path))[0].replace("GM_kit_", "").replace("_", " ")[:11]
+        own = song_parts(path)[0]
+        for bpm in (int(round(own)), SLOW[index % len(SLOW)]):
+            rows.append((name, bpm, path))
+    return rows
+
+
 def write_wav(path, mono):
     pcm = (np.clip(mono, -1, 1) * 32767).astype("<i2")
     with wave.open(path, "wb") as w:
@@ -443,6 +523,14 @@ def main():
         path = os.path.join(folder, f"{index:02d} {name} {bpm}.wav")
         write_wav(path, mono)
         jobs.append((name, bpm, kit_name, swing, lead, path))
+    for index, (name, bpm, song) in enumerate(song_corpus(), start=len(CORPUS)):
+        lead = float(rng.uniform(0.05, 0.45))
+        mono = render_song(song, bpm, args.seconds, lead)
+        if args.only and args.only not in name:
+            continue
+        path = os.path.join(folder, f"{index:02d} {name} {bpm}.wav")
+        write_wav(path, mono)
+        jobs.append((name, bpm, "own kit", int(round(50 + 25 * song_parts(song)[1])), lead, path))
 
     def analyse(job):
         path = job[5]
