@@ -181,6 +181,19 @@ double phaseScore (const std::vector<float>& curve, double framesPerMinute, doub
     return best;
 }
 
+// How wide the preference for tempi near 120 BPM is, in octaves: the
+// autocorrelation pick and the choice among octaves lean on it; the choice
+// of a level class only faintly, to part classes whose bars repeat equally.
+constexpr double kOctavePreference = 0.9;
+constexpr double kLevelPreference = 1.5;
+
+// A log-normal preference for tempi near 120 BPM, `octaves` wide.
+double tempoPreference (double bpm, double octaves)
+{
+    const double u = std::log2 (bpm / 120.0) / octaves;
+    return std::exp (-u * u / 2.0);
+}
+
 // First estimate from the autocorrelation of the first 240 s, weighted
 // towards 120 BPM; 0 when nothing periodic stands out.
 double autocorrelationTempo (const std::vector<float>& a, double fps)
@@ -207,8 +220,7 @@ double autocorrelationTempo (const std::vector<float>& a, double fps)
     double bestScore = -1;
     for (int lag = minLag + 1; lag <= maxLag; ++lag)
     {
-        const double u = std::log2 ((perMinute / lag) / 120.0) / 0.9;
-        const double score = std::exp (-u * u / 2.0) * acf[(std::size_t) lag];
+        const double score = tempoPreference (perMinute / lag, kOctavePreference) * acf[(std::size_t) lag];
         if (score > bestScore)
         {
             bestScore = score;
@@ -315,20 +327,13 @@ double barPeriodicity (const Periodicities& p, double lag)
     return p.near (lag) + p.near (2 * lag) + 2 * p.near (4 * lag) + 2 * p.near (8 * lag);
 }
 
-// A log-normal preference for tempi near 120 BPM, `octaves` wide.
-double tempoPreference (double bpm, double octaves)
-{
-    const double u = std::log2 (bpm / 120.0) / octaves;
-    return std::exp (-u * u / 2.0);
-}
-
 // Among the octaves of one class, the beat nearest 120 BPM with the
 // periodicity at one, two and four beats. Read at the exact multiples of the
 // estimate, so that the long lags of a slower octave count only where the
 // estimate holds over them: dance tempi keep their beat, not its half.
 double octaveScore (const Periodicities& p, double lag, double bpm)
 {
-    return tempoPreference (bpm, 0.9) * (p.at (lag) + p.at (2 * lag) + p.at (4 * lag));
+    return tempoPreference (bpm, kOctavePreference) * (p.at (lag) + p.at (2 * lag) + p.at (4 * lag));
 }
 
 // The metrical level: first the class of tempi whose bars repeat best, with
@@ -358,7 +363,7 @@ double metricalLevel (const std::vector<float>& a, const std::vector<float>& b, 
     {
         if (! inRange (ratio))
             continue;
-        const double bars = tempoPreference (bpm0 * ratio, 1.5) * barPeriodicity (p, perMinute / (bpm0 * ratio));
+        const double bars = tempoPreference (bpm0 * ratio, kLevelPreference) * barPeriodicity (p, perMinute / (bpm0 * ratio));
         if (bars > bestBars)
         {
             bestBars = bars;

@@ -305,6 +305,9 @@ CORPUS = [
 ]
 
 GAINS = {"X": 1.0, "x": 0.8, "g": 0.25}
+# The samples are normalised; a mix has the kick and snare on top and the
+# cymbals and shakers well below them.
+MIX = {"K": 1.0, "S": 0.9, "C": 0.8, "T": 0.9, "N": 0.8, "P": 0.7, "L": 0.55, "R": 0.5, "O": 0.4, "H": 0.35, "M": 0.3}
 FILL = "..........xgxxgx"  # snare (or slap) sixteenths over the last beats of a phrase
 
 
@@ -355,7 +358,7 @@ def render(name, bpm, kit_name, swing, seconds, lead):
                     crash = kit_files(KITS[kit_name], "O")
                     at = int(t * RATE)
                     end = min(len(out), at + len(sample(crash[0])))
-                    out[at:end] += 0.6 * sample(crash[0])[: end - at]
+                    out[at:end] += 0.6 * MIX["O"] * sample(crash[0])[: end - at]
                 gain = GAINS.get(c, 0.8) * (float(rng.uniform(0.85, 1.1)) if human else 1.0)
                 if letter == "B":
                     sound, gain = bass_note(ord(c) - ord("a"), step * 2), 1.0
@@ -367,7 +370,7 @@ def render(name, bpm, kit_name, swing, seconds, lead):
                     files = kit_files(KITS[kit_name], letter)
                     turn = turns.get(letter, 0)
                     turns[letter] = turn + 1
-                    sound = 0.8 * sample(files[turn % len(files)])
+                    sound = 0.8 * MIX[letter] * sample(files[turn % len(files)])
                 at = int(t * RATE)
                 end = min(len(out), at + len(sound))
                 out[at:end] += gain * sound[: end - at]
