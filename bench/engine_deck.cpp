@@ -2,7 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include <chrono>
 #include <cmath>
@@ -34,9 +36,9 @@ std::shared_ptr<const corandel::Track> deckTrack (double rate, double bpm)
 // Four loaded decks, set up through commands as the controls would.
 struct FourDecks
 {
-    explicit FourDecks (bool keyLock)
+    explicit FourDecks (bool keyLock, int block = 512) : block (block)
     {
-        engine.prepare (48000, 512);
+        engine.prepare (48000, block);
         const double bpms[] = { 124, 126, 128, 174 };
         for (int d = 0; d < 4; ++d)
         {
@@ -44,7 +46,7 @@ struct FourDecks
             send (Cmd::keyLock, d, keyLock ? 1 : 0);
             send (Cmd::play, d);
         }
-        engine.process (out.getArrayOfWritePointers(), 4, 512);
+        engine.process (out.getArrayOfWritePointers(), 4, block);
     }
 
     void send (Cmd kind, int d, double value = 0) { engine.send (Command::make (kind, d, value)); }
@@ -54,8 +56,8 @@ struct FourDecks
     {
         const auto start = std::chrono::steady_clock::now();
         engine.rebuildLeads();
-        for (int d = 0; d < 4; ++d)
-            engine.decks[(size_t) d].render (left.data(), right.data(), 512, engine.leadFor (d));
+        for (int d = 0; d < rendered; ++d)
+            engine.decks[(size_t) d].render (left.data(), right.data(), block, engine.leadFor (d));
         benchmark::DoNotOptimize (left.data());
         return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     }
@@ -63,19 +65,23 @@ struct FourDecks
     void settle (int blocks)
     {
         for (int i = 0; i < blocks; ++i)
-            engine.process (out.getArrayOfWritePointers(), 4, 512);
+            engine.process (out.getArrayOfWritePointers(), 4, block);
     }
 
+    int block;
+    int rendered = 4; // decks timed by renderDecks, from deck 0 on
     corandel::Engine engine;
-    juce::AudioBuffer<float> out { 4, 512 };
+    juce::AudioBuffer<float> out { 4, 2048 };
     std::vector<float> left = std::vector<float> (512), right = std::vector<float> (512);
 };
 
-void report (benchmark::State& state, double seconds, double worst = -1)
+void report (benchmark::State& state, double seconds, double worst = -1, double budgetPct = -1)
 {
     const double share = seconds / (double) state.iterations() / kBlockSeconds;
     state.counters["realtime_share_pct"] = 100.0 * share;
     std::string label = "mean share of the 10.67 ms block: " + std::to_string (100.0 * share) + " %";
+    if (budgetPct >= 0)
+        label += " (budget " + std::to_string ((int) budgetPct) + " %)";
     if (worst >= 0)
     {
         state.counters["worst_block_pct"] = 100.0 * worst / kBlockSeconds;
@@ -86,7 +92,8 @@ void report (benchmark::State& state, double seconds, double worst = -1)
 
 // Renders one block per iteration (after an untimed step, when given) and
 // reports the mean and the worst block.
-void measure (benchmark::State& state, FourDecks& decks, const std::function<void()>& beforeEach = {})
+void measure (benchmark::State& state, FourDecks& decks, const std::function<void()>& beforeEach = {},
+              double budgetPct = -1)
 {
     double seconds = 0, worst = 0;
     for (auto _ : state)
@@ -97,7 +104,7 @@ void measure (benchmark::State& state, FourDecks& decks, const std::function<voi
         seconds += s;
         worst = std::max (worst, s);
     }
-    report (state, seconds, worst);
+    report (state, seconds, worst, budgetPct);
 }
 
 // Four decks at different speeds, loops running, plain (no key lock).
@@ -123,10 +130,59 @@ void decksKeyLocked (benchmark::State& state)
     FourDecks decks (true);
     for (int d = 0; d < 4; ++d)
         decks.send (Cmd::tempo, d, 0.75); // 0.75 x 8 % = +6 %
-    decks.settle (8);
+    decks.settle (40);
 
-    measure (state, decks);
+    measure (state, decks, {}, 12);
 }
+
+// Jumps the given key-locked decks, then renders blocks until every one of
+// them hears its stretcher again: the jump's cost is spread over those blocks,
+// so the figure is the costliest of them, as a share of one block.
+void jumpsUntilHeard (benchmark::State& state, int block, int jumping, double budgetPct)
+{
+    FourDecks decks (true, block);
+    for (int d = 0; d < 4; ++d)
+        decks.send (Cmd::tempo, d, 0.75);
+    decks.settle (48000 / block);
+    decks.rendered = jumping;
+
+    const double blockSeconds = block / 48000.0;
+    double worstSum = 0, worstEver = 0;
+    std::vector<double> worsts;
+    for (auto _ : state)
+    {
+        for (int d = 0; d < jumping; ++d)
+            decks.engine.applyCommand (Command::make (Cmd::beatJump, d, (d % 2 == 0 ? 0.5 : -0.5)));
+        double worst = 0;
+        for (int i = 0; i < 200; ++i)
+        {
+            worst = std::max (worst, decks.renderDecks());
+            bool heard = true;
+            for (int d = 0; d < jumping; ++d)
+                heard = heard && decks.engine.decks[(size_t) d].keyMix >= 1.0f;
+            if (heard)
+                break;
+        }
+        worstSum += worst;
+        worstEver = std::max (worstEver, worst);
+        worsts.push_back (worst);
+    }
+    std::sort (worsts.begin(), worsts.end());
+    const double median = worsts.empty() ? 0 : worsts[worsts.size() / 2];
+    state.counters["costliest_block_pct"] = 100.0 * worstSum / (double) state.iterations() / blockSeconds;
+    state.counters["median_costliest_pct"] = 100.0 * median / blockSeconds;
+    state.counters["worst_block_pct"] = 100.0 * worstEver / blockSeconds;
+    state.SetLabel (std::to_string (jumping) + " deck(s) jumping, costliest block after the jump: median "
+                    + std::to_string (100.0 * median / blockSeconds) + " % of the "
+                    + std::to_string (block) + "-sample block (budget " + std::to_string ((int) budgetPct)
+                    + " %), worst " + std::to_string (100.0 * worstEver / blockSeconds) + " %");
+}
+
+// One key-locked deck re-priming at 128-sample blocks, timed alone.
+void keyLockRePrime128 (benchmark::State& state) { jumpsUntilHeard (state, 128, 1, 25); }
+
+// Four key-locked decks jumping in the same 512-sample block.
+void keyLockFourJumps512 (benchmark::State& state) { jumpsUntilHeard (state, 512, 4, 50); }
 
 // Four key-locked decks at rate 1.06 while one of them jumps every block:
 // the block that primes the stretcher afresh is the costly one.
@@ -145,3 +201,5 @@ void decksKeyLockedJumping (benchmark::State& state)
 BENCHMARK (decksPlayingLoops)->Unit (benchmark::kMicrosecond);
 BENCHMARK (decksKeyLocked)->Unit (benchmark::kMicrosecond);
 BENCHMARK (decksKeyLockedJumping)->Unit (benchmark::kMicrosecond);
+BENCHMARK (keyLockRePrime128)->Unit (benchmark::kMicrosecond);
+BENCHMARK (keyLockFourJumps512)->Unit (benchmark::kMicrosecond);

@@ -62,7 +62,8 @@ Deck::KeyBlock Deck::keyLockStep (int n, double u, double v, double ratio)
     {
         renderKeyLock (n, u, v);
         block.stretched = block.mixes = true;
-        block.target = 1;
+        // the plain sound goes on until the stretcher has worked off its priming
+        block.target = stretcher.ready() ? 1.0f : 0.0f;
     }
     else if (keyReseek)
     {
@@ -102,7 +103,15 @@ void Deck::renderKeyLock (int n, double previousSpeed, double speed)
     const double ahead = stretcher.outputLatency() * speed + stretcher.inputLatency();
     const double want = position + advance + ahead;
 
-    if (! keyReseek && (want - keyReadPos < 0 || std::abs (want - keyReadPos - advance) > 0.03 * trackRate))
+    // Both what is read and what is heard must stay near the playhead: the
+    // frames in hand beyond their level are heard that much behind it. A
+    // sudden slow-down leaves the input read further ahead than the block
+    // needs; the stretcher then takes nothing this block and makes up the rest
+    // by its level, so only a reader too far ahead is primed afresh.
+    const double tolerance = 0.03 * trackRate;
+    if (! keyReseek
+        && (want - keyReadPos < -tolerance || std::abs (want - keyReadPos - advance) > tolerance
+            || std::abs (stretcher.levelError() * speed) > tolerance))
         keyReseek = true;
 
     if (keyReseek)

@@ -30,6 +30,19 @@ constexpr int kLookahead = 3;
 // near standstill from asking Rubber Band for an extreme ratio.
 constexpr double kMaxRatio = 8.0;
 
+// The level of frames in hand is held by trimming the time ratio: an error of
+// kSettle frames trims it by 100 %, so an error decays with a time constant of
+// kSettle output samples. The trim never goes beyond kMaxTrim: a steady drift
+// needs a few hundredths of a percent, a sudden speed change that leaves the
+// heard sound behind the playhead is made up within a second.
+constexpr double kSettle = 4096;
+constexpr double kMaxTrim = 0.02;
+
+// While a seek's priming is worked off, each process call hands Rubber Band
+// at least this many frames beyond its own input (and a block's worth when
+// the block is longer).
+constexpr int kPrimeStep = 256;
+
 float catmullRom (const float* q, float x)
 {
     return q[1] + x * ((q[2] - q[0]) * 0.5f + x * ((q[0] - 2.5f * q[1] + 2.0f * q[2] - q[3] * 0.5f) + x * (1.5f * (q[1] - q[2]) + (q[3] - q[0]) * 0.5f)));
@@ -47,12 +60,14 @@ void KeyStretcher::prepare (double sampleRate)
     stretcher = std::make_unique<RB> (rate, 2, kOptions, 1.0, 1.0);
     stretcher->setMaxProcessSize (kChunk);
     factor = 1.0;
-    timeRatio = 1.0;
+    nominal = timeRatio = 1.0;
 
     for (auto* v : { &trackL, &trackR })
         v->assign (kChunk + 3, 0.0f);
     for (auto* v : { &inL, &inR, &outL, &outR })
         v->assign (kChunk, 0.0f);
+    queueL.assign (kQueue, 0.0f);
+    queueR.assign (kQueue, 0.0f);
     fifoL.assign (kFifo, 0.0f);
     fifoR.assign (kFifo, 0.0f);
 
@@ -79,25 +94,54 @@ void KeyStretcher::setSpeed (double speed)
 {
     // speed counts input samples per output sample; Rubber Band sees the
     // input at the output rate, so its time ratio is factor / speed.
-    const double ratio = speed > 0 ? std::clamp (factor / speed, 1.0 / kMaxRatio, kMaxRatio) : kMaxRatio;
-    if (ratio != timeRatio)
+    nominal = speed > 0 ? std::clamp (factor / speed, 1.0 / kMaxRatio, kMaxRatio) : kMaxRatio;
+}
+
+// The speed the counts give, over the last blocks: a count is rounded to a
+// whole sample, which alone would shake the time ratio by a tenth of a
+// percent from block to block. A change beyond a percent is taken at once.
+double KeyStretcher::countedSpeed (int inputCount, int n)
+{
+    constexpr double keep = 0.875; // about eight blocks
+    const double now = (double) inputCount / std::max (n, 1);
+    if (countedOut > 0 && std::abs (now - countedIn / countedOut) <= 0.01 * now)
     {
-        timeRatio = ratio;
-        stretcher->setTimeRatio (ratio);
+        countedIn = countedIn * keep + inputCount;
+        countedOut = countedOut * keep + n;
     }
+    else
+    {
+        countedIn = inputCount;
+        countedOut = std::max (n, 1);
+    }
+    return countedIn / countedOut;
+}
+
+// The frames in hand, counting what the input already given will still make
+// and less what Rubber Band lacks for its next hop: smooth, where the ring's
+// own level jumps by a hop at a time.
+double KeyStretcher::level() const
+{
+    const auto lacking = stretcher != nullptr ? (double) stretcher->getSamplesRequired() : 0.0;
+    return fifoSize - toDrop + (queueSize - lacking) * timeRatio;
 }
 
 void KeyStretcher::reset()
 {
-    fifoRead = 0;
-    fifoSize = 0;
+    fifoRead = fifoSize = 0;
+    queueRead = queueSize = 0;
     toDrop = 0;
-    pending = 0;
     next = 0;
+    primed = seeking = false;
+    target = 0;
+    countedIn = countedOut = 0;
     std::fill (std::begin (historyL), std::end (historyL), 0.0f);
     std::fill (std::begin (historyR), std::end (historyR), 0.0f);
     if (stretcher != nullptr)
+    {
         stretcher->reset();
+        stretcher->setTimeRatio (timeRatio = nominal);
+    }
 }
 
 void KeyStretcher::seek (const Input& input, int inputLength, double speed)
@@ -105,6 +149,7 @@ void KeyStretcher::seek (const Input& input, int inputLength, double speed)
     if (stretcher == nullptr)
         return;
     setSpeed (speed);
+    stretcher->setTimeRatio (timeRatio = nominal);
 
     // Rubber Band's pad comes from before the playhead, so that its first
     // real output frame, once the start delay is dropped, is input sample 0.
@@ -114,17 +159,48 @@ void KeyStretcher::seek (const Input& input, int inputLength, double speed)
     input.read (1, start - 3, 3, historyR);
     next = first - start;
     toDrop = startDelay;
-    feed (input, start, std::max (inputLength, 0) - start);
+    resample (input, start, std::max (inputLength, 0) - start);
+    seeking = true;
 }
 
 void KeyStretcher::process (const Input& input, int inputCount, float* left, float* right, int n)
 {
-    if (stretcher != nullptr && inputCount > 0)
+    n = std::max (n, 0);
+    if (stretcher == nullptr)
     {
-        setSpeed ((double) inputCount / std::max (n, 1));
-        feed (input, 0, inputCount);
+        pull (left, right, n);
+        return;
     }
 
+    const int before = queueSize;
+    if (inputCount > 0)
+    {
+        setSpeed (countedSpeed (inputCount, n));
+        resample (input, 0, inputCount);
+    }
+
+    // the level as it will be once this call's frames are handed out
+    const double trim = primed ? std::clamp ((target - level() + n) / kSettle, -kMaxTrim, kMaxTrim) : 0.0;
+    if (const double ratio = nominal * (1 + trim); ratio != timeRatio)
+        stretcher->setTimeRatio (timeRatio = ratio);
+
+    send (seeking ? queueSize - before + std::max (n, kPrimeStep) : queueSize);
+
+    if (seeking && queueSize == 0 && toDrop == 0 && fifoSize >= n)
+        primed = true;
+    pull (left, right, n);
+    if (seeking && primed)
+    {
+        seeking = false;
+        target = level();
+    }
+}
+
+// Hands out n frames; what the ring lacks is zeros, and the frames that
+// should have filled them are dropped when they come, so that the output
+// stays where the input puts it.
+void KeyStretcher::pull (float* left, float* right, int n)
+{
     const int ready = std::min (n, fifoSize);
     for (int i = 0; i < ready; ++i)
     {
@@ -137,13 +213,15 @@ void KeyStretcher::process (const Input& input, int inputCount, float* left, flo
     {
         std::fill (left + ready, left + n, 0.0f);
         std::fill (right + ready, right + n, 0.0f);
-        ++underrunCount;
+        toDrop += n - ready;
+        if (! seeking)
+            ++underrunCount;
     }
 }
 
-// Reads `count` input samples from `offset` on, brings them to the output
-// rate and hands them to Rubber Band in pieces no larger than kChunk.
-void KeyStretcher::feed (const Input& input, int offset, int count)
+// Reads `count` input samples from `offset` on and brings them to the output
+// rate, into the queue for Rubber Band.
+void KeyStretcher::resample (const Input& input, int offset, int count)
 {
     while (count > 0)
     {
@@ -159,14 +237,15 @@ void KeyStretcher::feed (const Input& input, int offset, int count)
         {
             const auto i0 = (int) std::floor (next);
             const auto x = (float) (next - i0);
-            inL[(size_t) pending] = catmullRom (trackL.data() + 3 + i0 - 1, x);
-            inR[(size_t) pending] = catmullRom (trackR.data() + 3 + i0 - 1, x);
-            if (++pending == kChunk)
-                send (pending);
+            if (queueSize < kQueue)
+            {
+                const int write = (queueRead + queueSize) % kQueue;
+                queueL[(size_t) write] = catmullRom (trackL.data() + 3 + i0 - 1, x);
+                queueR[(size_t) write] = catmullRom (trackR.data() + 3 + i0 - 1, x);
+                ++queueSize;
+            }
             next += factor;
         }
-        if (pending > 0)
-            send (pending);
 
         std::copy (trackL.begin() + chunk, trackL.begin() + chunk + 3, historyL);
         std::copy (trackR.begin() + chunk, trackR.begin() + chunk + 3, historyR);
@@ -176,12 +255,23 @@ void KeyStretcher::feed (const Input& input, int offset, int count)
     }
 }
 
-void KeyStretcher::send (int count)
+// Hands Rubber Band up to `budget` queued frames, in pieces no larger than kChunk.
+void KeyStretcher::send (int budget)
 {
-    const float* channels[2] = { inL.data(), inR.data() };
-    stretcher->process (channels, (size_t) count, false);
-    pending = 0;
-    collect();
+    budget = std::min (budget, queueSize);
+    while (budget > 0)
+    {
+        const int count = std::min ({ budget, kChunk, kQueue - queueRead });
+        std::copy_n (queueL.begin() + queueRead, count, inL.begin());
+        std::copy_n (queueR.begin() + queueRead, count, inR.begin());
+        queueRead = (queueRead + count) % kQueue;
+        queueSize -= count;
+        budget -= count;
+
+        const float* channels[2] = { inL.data(), inR.data() };
+        stretcher->process (channels, (size_t) count, false);
+        collect();
+    }
 }
 
 void KeyStretcher::collect()

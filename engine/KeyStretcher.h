@@ -57,41 +57,65 @@ public:
     // Forgets all input and output.
     void reset();
 
-    // After a reset: primes the stretcher so that the next output frame is
-    // input sample 0, feeding it inputLength samples from there on at the
-    // given speed (input samples per output sample).
+    // After a reset: primes the stretcher so that its output starts at input
+    // sample 0, with inputLength samples from there on at the given speed
+    // (input samples per output sample). The input is read at once; Rubber
+    // Band works it off over the next process calls, a block's worth more
+    // each time, so that a jump costs no long block.
     void seek (const Input& input, int inputLength, double speed);
 
     // Consumes exactly inputCount input samples and writes exactly n frames.
-    // The ratio of the two counts sets the time ratio. A FIFO that runs dry
-    // gives zeros and counts an underrun.
+    // The ratio of the two counts sets the time ratio, trimmed by a fraction
+    // of a percent so that the frames in hand stay at the level the seek left:
+    // the heard sound neither drifts off the playhead nor runs dry. While a
+    // seek's priming is still being worked off, the frames are zeros and not
+    // ready(); a stretcher that runs dry otherwise gives zeros and counts it.
     void process (const Input& input, int inputCount, float* left, float* right, int n);
+
+    // The priming after the last seek is done: the frames handed out are the
+    // stretched input, their first one at the seek's input sample 0 plus the
+    // frames handed out since.
+    bool ready() const { return primed; }
+
+    // Frames in hand above (positive) or below the level the seek left: how
+    // far, in output samples, the heard sound lies behind where it should.
+    double levelError() const { return primed ? level() - target : 0.0; }
 
     std::int64_t underruns() const { return underrunCount; }
     int buffered() const { return fifoSize; }
 
     static constexpr int kChunk = 1024;      // largest single feed into Rubber Band
     static constexpr int kFifo = 32768;      // output frames kept per channel
+    static constexpr int kQueue = 32768;     // input frames at the output rate waiting for Rubber Band
 
 private:
     void setSpeed (double speed);
-    void feed (const Input& input, int offset, int count);
-    void send (int count);
+    double countedSpeed (int inputCount, int n);
+    double level() const;
+    void resample (const Input& input, int offset, int count);
+    void send (int budget);
     void collect();
     void push (const float* l, const float* r, int count);
+    void pull (float* left, float* right, int n);
 
     std::unique_ptr<RubberBand::RubberBandStretcher> stretcher;
     int pad = 0, outLatency = 0, startDelay = 0;
     double factor = 1.0;                      // input samples per output-rate sample
-    double timeRatio = 1.0;
+    double nominal = 1.0;                     // the time ratio the counts ask for
+    double timeRatio = 1.0;                   // the time ratio Rubber Band runs at
     double next = 0;                          // where the next output-rate sample lies, relative to the next feed
     float historyL[3] {}, historyR[3] {};     // the three input samples before the next feed
     std::vector<float> trackL, trackR;        // input with its history, kChunk + 3 each
+    std::vector<float> queueL, queueR;        // ring of kQueue output-rate frames for Rubber Band
+    int queueRead = 0, queueSize = 0;
     std::vector<float> inL, inR, outL, outR;  // Rubber Band's side, kChunk each
-    int pending = 0;                          // frames waiting in inL/inR
     std::vector<float> fifoL, fifoR;          // ring of kFifo frames
     int fifoRead = 0, fifoSize = 0;
-    int toDrop = 0;                           // output frames still to drop after a seek
+    int toDrop = 0;                           // output frames still to drop: the start delay, then frames owed while priming
+    bool primed = false;                      // the last seek's priming is worked off
+    bool seeking = false;                     // a seek's priming is being worked off
+    double target = 0;                        // the level the priming left
+    double countedIn = 0, countedOut = 0;     // input and output counts of the last blocks, fading
     std::int64_t underrunCount = 0;
 };
 

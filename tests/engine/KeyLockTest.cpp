@@ -242,12 +242,28 @@ TEST (KeyLock, StartIsPlainThenTheStretchedSoundFadesIn)
     EXPECT_EQ (rig.deck (0).keyMix, 0.0f);
     rig.capture (128);
     EXPECT_EQ (rig.deck (0).keyPrimes, 1);
+
+    // the priming is spread over a few blocks, heard plain, before the fade-in
+    int priming = 1;
+    while (rig.deck (0).keyMix == 0.0f && priming < 40)
+    {
+        EXPECT_FALSE (rig.deck (0).stretcher.ready());
+        EXPECT_FALSE (rig.status (0).keyLockHeard.load());
+        rig.capture (128);
+        ++priming;
+    }
+    EXPECT_GT (priming, 1);
+    EXPECT_LT (priming, 40);
+    EXPECT_TRUE (rig.deck (0).stretcher.ready());
     EXPECT_NEAR (rig.deck (0).keyMix, 128.0f / 288, 1e-5);
     EXPECT_FALSE (rig.status (0).keyLockHeard.load());
     rig.capture (128);
     EXPECT_TRUE (rig.status (0).keyLockHeard.load());
     rig.capture (128);
     EXPECT_EQ (rig.deck (0).keyMix, 1.0f);
+    EXPECT_EQ (rig.deck (0).keyPrimes, 1);
+    EXPECT_EQ (rig.deck (0).stretcher.underruns(), 0);
+    EXPECT_LT (test::largestStep (rig.heardL[0]), 0.07f);
     EXPECT_EQ (rig.allocations, 0u);
 }
 
@@ -284,6 +300,7 @@ TEST (KeyLock, SpeedBelowAQuarterFadesOutAndRePrimesOnReturn)
     rig.send (Cmd::nudge, 0, 0);
     rig.capture (512);
     EXPECT_EQ (rig.deck (0).keyPrimes, primes + 1);
+    rig.capture (4800);
     EXPECT_EQ (rig.deck (0).keyMix, 1.0f);
     EXPECT_EQ (rig.allocations, 0u);
 }
@@ -316,6 +333,8 @@ TEST (KeyLock, HotCueJumpRestartsTheStretchedSound)
     rig.forget();
     rig.send (Cmd::hotCuePress, 0, 0, 0);
     rig.capture (512);
+    EXPECT_EQ (rig.deck (0).keyPrimes, primes + 1);
+    rig.capture (4800);
     EXPECT_EQ (rig.deck (0).keyPrimes, primes + 1);
     EXPECT_EQ (rig.deck (0).keyMix, 1.0f);
     // plain cross-fade and the stretched fade-in together still move smoothly
@@ -358,7 +377,17 @@ TEST (KeyLock, AReaderThatDriftsIsRePrimed)
     rig.deck (0).keyReadPos -= 0.04 * 44100; // 40 ms: beyond what it may drift
     rig.capture (512);
     EXPECT_EQ (rig.deck (0).keyPrimes, primes + 1);
-    rig.deck (0).keyReadPos += 0.015 * 44100; // further than this block needs
+    // ahead of what the block needs, as a sudden slow-down leaves it: the
+    // reader waits for the playhead; far ahead, it is primed afresh
+    rig.capture (48000);
+    const double ahead = rig.deck (0).keyReadPos;
+    rig.deck (0).keyReadPos += 0.015 * 44100;
+    rig.capture (512);
+    EXPECT_EQ (rig.deck (0).keyPrimes, primes + 1);
+    EXPECT_EQ (rig.deck (0).keyReadPos, ahead + 0.015 * 44100);
+    rig.capture (1024);
+    EXPECT_NEAR (rig.deck (0).keyReadPos, ahead + 3 * 512 * 0.91875, 1.0);
+    rig.deck (0).keyReadPos += 0.04 * 44100;
     rig.capture (512);
     EXPECT_EQ (rig.deck (0).keyPrimes, primes + 2);
     EXPECT_EQ (rig.allocations, 0u);
@@ -434,18 +463,23 @@ TEST (KeyStretcher, OutputAfterASeekStartsAtThePlayhead)
         stretcher.seek (input, m, speed);
         double readPos = position + m, want = readPos;
         std::vector<float> heard, left (512), right (512);
-        for (int block = 0; block < 4; ++block)
+        int firstReady = -1;
+        for (int block = 0; block < 40; ++block)
         {
             want += 512 * speed;
             const int k = (int) std::lround (want - readPos);
             input.start = readPos;
             stretcher.process (input, k, left.data(), right.data(), 512);
             readPos += k;
+            if (firstReady < 0 && stretcher.ready())
+                firstReady = (int) heard.size();
             heard.insert (heard.end(), left.begin(), left.end());
         }
-        // output sample i is the track at position + i * speed
+        ASSERT_GE (firstReady, 0) << factor;
+        ASSERT_LT (firstReady, 512 * 20) << factor;
+        // once ready, output sample i is the track at position + i * speed
         float worst = 0;
-        for (int i = 64; i < 1500; ++i)
+        for (int i = firstReady; i < (int) heard.size(); ++i)
             worst = std::max (worst, std::abs (heard[(size_t) i] - input.at (position + i * speed)));
         EXPECT_LT (worst, 3e-3f) << factor; // a sample off would be 7e-3
     }
