@@ -127,7 +127,7 @@ void Deck::renderKeyLock (int n, double previousSpeed, double speed)
     }
 
     const auto k = (int) std::max (std::round (want - keyReadPos), 0.0);
-    stretcher.process (KeyInput (*this, keyReadPos), k, keyOutL.data(), keyOutR.data(), n);
+    stretcher.process (KeyInput (*this, keyReadPos), k, keyOutL.data(), keyOutR.data(), n, speed);
     keyReadPos += k;
 }
 

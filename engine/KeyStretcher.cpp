@@ -97,26 +97,6 @@ void KeyStretcher::setSpeed (double speed)
     nominal = speed > 0 ? std::clamp (factor / speed, 1.0 / kMaxRatio, kMaxRatio) : kMaxRatio;
 }
 
-// The speed the counts give, over the last blocks: a count is rounded to a
-// whole sample, which alone would shake the time ratio by a tenth of a
-// percent from block to block. A change beyond a percent is taken at once.
-double KeyStretcher::countedSpeed (int inputCount, int n)
-{
-    constexpr double keep = 0.875; // about eight blocks
-    const double now = (double) inputCount / std::max (n, 1);
-    if (countedOut > 0 && std::abs (now - countedIn / countedOut) <= 0.01 * now)
-    {
-        countedIn = countedIn * keep + inputCount;
-        countedOut = countedOut * keep + n;
-    }
-    else
-    {
-        countedIn = inputCount;
-        countedOut = std::max (n, 1);
-    }
-    return countedIn / countedOut;
-}
-
 // The frames in hand, counting what the input already given will still make
 // and less what Rubber Band lacks for its next hop: smooth, where the ring's
 // own level jumps by a hop at a time.
@@ -134,7 +114,6 @@ void KeyStretcher::reset()
     next = 0;
     primed = seeking = false;
     target = 0;
-    countedIn = countedOut = 0;
     std::fill (std::begin (historyL), std::end (historyL), 0.0f);
     std::fill (std::begin (historyR), std::end (historyR), 0.0f);
     if (stretcher != nullptr)
@@ -163,7 +142,7 @@ void KeyStretcher::seek (const Input& input, int inputLength, double speed)
     seeking = true;
 }
 
-void KeyStretcher::process (const Input& input, int inputCount, float* left, float* right, int n)
+void KeyStretcher::process (const Input& input, int inputCount, float* left, float* right, int n, double speed)
 {
     n = std::max (n, 0);
     if (stretcher == nullptr)
@@ -173,11 +152,9 @@ void KeyStretcher::process (const Input& input, int inputCount, float* left, flo
     }
 
     const int before = queueSize;
+    setSpeed (speed);
     if (inputCount > 0)
-    {
-        setSpeed (countedSpeed (inputCount, n));
         resample (input, 0, inputCount);
-    }
 
     // the level as it will be once this call's frames are handed out
     const double trim = primed ? std::clamp ((target - level() + n) / kSettle, -kMaxTrim, kMaxTrim) : 0.0;

@@ -65,12 +65,14 @@ public:
     void seek (const Input& input, int inputLength, double speed);
 
     // Consumes exactly inputCount input samples and writes exactly n frames.
-    // The ratio of the two counts sets the time ratio, trimmed by a fraction
-    // of a percent so that the frames in hand stay at the level the seek left:
-    // the heard sound neither drifts off the playhead nor runs dry. While a
-    // seek's priming is still being worked off, the frames are zeros and not
-    // ready(); a stretcher that runs dry otherwise gives zeros and counts it.
-    void process (const Input& input, int inputCount, float* left, float* right, int n);
+    // The time ratio follows the playing speed (input samples per output
+    // sample), trimmed by a fraction of a percent so that the frames in hand
+    // stay at the level the seek left: what the counts give more or less than
+    // the speed asks is made up there, so the heard sound neither drifts off
+    // the playhead nor runs dry. While a seek's priming is still being worked
+    // off, the frames are zeros and not ready(); a stretcher that runs dry
+    // otherwise gives zeros and counts it.
+    void process (const Input& input, int inputCount, float* left, float* right, int n, double speed);
 
     // The priming after the last seek is done: the frames handed out are the
     // stretched input, their first one at the seek's input sample 0 plus the
@@ -90,7 +92,6 @@ public:
 
 private:
     void setSpeed (double speed);
-    double countedSpeed (int inputCount, int n);
     double level() const;
     void resample (const Input& input, int offset, int count);
     void send (int budget);
@@ -115,7 +116,6 @@ private:
     bool primed = false;                      // the last seek's priming is worked off
     bool seeking = false;                     // a seek's priming is being worked off
     double target = 0;                        // the level the priming left
-    double countedIn = 0, countedOut = 0;     // input and output counts of the last blocks, fading
     std::int64_t underrunCount = 0;
 };
 

@@ -163,7 +163,7 @@ TEST (KeyStretcher, GivesExactCountsWithoutAllocating)
                 want += n * speed;
                 const int k = (int) std::lround (want - readPos);
                 input.start = readPos;
-                stretcher.process (input, k, left.data(), right.data(), n);
+                stretcher.process (input, k, left.data(), right.data(), n, speed);
                 readPos += k;
             }
             stretcher.setTransposeFactor (1.0f);
@@ -182,7 +182,7 @@ TEST (KeyStretcher, RunsDryWithZerosAndCountsIt)
     stretcher.prepare (48000);
     SineInput input;
     std::vector<float> left (512, 9.0f), right (512, 9.0f);
-    stretcher.process (input, 0, left.data(), right.data(), 512);
+    stretcher.process (input, 0, left.data(), right.data(), 512, 1.0);
     EXPECT_EQ (stretcher.underruns(), 1);
     for (float x : left)
         EXPECT_EQ (x, 0.0f);
@@ -469,7 +469,7 @@ TEST (KeyStretcher, OutputAfterASeekStartsAtThePlayhead)
             want += 512 * speed;
             const int k = (int) std::lround (want - readPos);
             input.start = readPos;
-            stretcher.process (input, k, left.data(), right.data(), 512);
+            stretcher.process (input, k, left.data(), right.data(), 512, speed);
             readPos += k;
             if (firstReady < 0 && stretcher.ready())
                 firstReady = (int) heard.size();
