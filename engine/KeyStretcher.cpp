@@ -11,9 +11,12 @@ namespace
 {
 using RB = RubberBand::RubberBandStretcher;
 
-// R3 with the short window: it keeps four key-locked decks well inside the
-// block budget, where the standard R3 window costs more than twice as much.
-// Pitch stays 1, so Rubber Band never runs its resampler.
+// R3 with the short window: the standard R3 window costs more than twice as
+// much. The faster R2 engine is no cheaper away from a ratio of 1 and leaves a
+// plain tone far less clean (its residual is about 50 dB above R3's); its
+// samples-required count also moves a hop at a time, which the level below
+// could not read smoothly. Pitch stays 1, so Rubber Band never runs its
+// resampler.
 constexpr RB::Options kOptions = RB::OptionProcessRealTime | RB::OptionEngineFiner | RB::OptionWindowShort
                                | RB::OptionThreadingNever | RB::OptionPitchHighQuality
                                | RB::OptionChannelsTogether;

@@ -241,12 +241,8 @@ TEST (KeyLockSpeedChanges, ContinueWithoutAGap)
         p.both (Cmd::nudge, phase < 0.3 ? 0.04 * sign : 0.0);
     };
     const auto nudgeHeld = [] (Pair& p, double at) {
-        // the deck panel's button: sent each 33 ms, 2 % rising to 12 % over 1.5 s
+        // the deck panel's button held for 3 s: 2 % rising to 12 % over 1.5 s
         const double held = std::fmod (at, 4.0);
-        static double lastSent = -1;
-        if (std::abs (at - lastSent) < 0.033 && held < 3)
-            return;
-        lastSent = at;
         const double sign = std::fmod (at, 8.0) < 4 ? 1 : -1;
         p.both (Cmd::nudge, held < 3 ? sign * std::min (0.02 + 0.0667 * held, 0.12) : 0.0);
     };
