@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace
@@ -142,7 +143,10 @@ void jumpsUntilHeard (benchmark::State& state, int block, int jumping, double bu
 {
     FourDecks decks (true, block);
     for (int d = 0; d < 4; ++d)
+    {
         decks.send (Cmd::tempo, d, 0.75);
+        decks.send (Cmd::quantize, d, 0); // jump in the block asked, not on the next beat
+    }
     decks.settle (48000 / block);
     decks.rendered = jumping;
 
@@ -151,15 +155,22 @@ void jumpsUntilHeard (benchmark::State& state, int block, int jumping, double bu
     std::vector<double> worsts;
     for (auto _ : state)
     {
+        std::int64_t primes[4] {};
         for (int d = 0; d < jumping; ++d)
+        {
+            primes[d] = decks.engine.decks[(size_t) d].keyPrimes;
             decks.engine.applyCommand (Command::make (Cmd::beatJump, d, (d % 2 == 0 ? 0.5 : -0.5)));
+        }
         double worst = 0;
         for (int i = 0; i < 200; ++i)
         {
             worst = std::max (worst, decks.renderDecks());
             bool heard = true;
             for (int d = 0; d < jumping; ++d)
-                heard = heard && decks.engine.decks[(size_t) d].keyMix >= 1.0f;
+            {
+                const auto& deck = decks.engine.decks[(size_t) d];
+                heard = heard && deck.keyPrimes > primes[d] && deck.keyMix >= 1.0f;
+            }
             if (heard)
                 break;
         }
