@@ -153,14 +153,17 @@ void jumpsUntilHeard (benchmark::State& state, int block, int jumping, double bu
     const double blockSeconds = block / 48000.0;
     double worstSum = 0, worstEver = 0;
     std::vector<double> worsts;
+    bool forward = true;
     for (auto _ : state)
     {
         std::int64_t primes[4] {};
         for (int d = 0; d < jumping; ++d)
         {
             primes[d] = decks.engine.decks[(size_t) d].keyPrimes;
-            decks.engine.applyCommand (Command::make (Cmd::beatJump, d, (d % 2 == 0 ? 0.5 : -0.5)));
+            // back and forth, so that the decks never run into the track's end
+            decks.engine.applyCommand (Command::make (Cmd::beatJump, d, forward ? 0.5 : -0.5));
         }
+        forward = ! forward;
         double worst = 0;
         for (int i = 0; i < 200; ++i)
         {
