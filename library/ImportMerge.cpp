@@ -123,35 +123,38 @@ Library::ImportSummary Library::mergeImport (const ImportResult& result)
         if (isTrackFile (raw.path))
             present.push_back (sanitised (raw));
 
+    auto& overlay = pending();
+    overlay.load();
+    Pending::Snapshot overlayText;
     {
-        auto& overlay = pending();
         const std::lock_guard<std::mutex> hold (overlay.lock);
-        overlay.load();
         for (const auto& t : present)
-        {
-            ++summary.tracks;
-            for (double h : t.hot)
-                summary.hotCues += isPosition (h) ? 1 : 0;
-            summary.grids += hasGrid (t) ? 1 : 0;
-
-            auto& userTags = tags[t.path.getFullPathName()];
-            bool tagged = false;
-            if (userTags.colour == 0 && t.colour > 0)
-            {
-                userTags.colour = t.colour;
-                tagged = true;
-            }
-            if (userTags.note.isEmpty() && t.comment.isNotEmpty())
-            {
-                userTags.note = t.comment.substring (0, kMaxNoteLength);
-                tagged = true;
-            }
-            summary.tagged += tagged ? 1 : 0;
-
             overlay.tracks[t.path.getFullPathName()] = t;
-            mergeIntoCache (t);
+        overlayText = overlay.snapshot();
+    }
+    overlay.write (overlayText);
+
+    for (const auto& t : present)
+    {
+        ++summary.tracks;
+        for (double h : t.hot)
+            summary.hotCues += isPosition (h) ? 1 : 0;
+        summary.grids += hasGrid (t) ? 1 : 0;
+
+        auto& userTags = tags[t.path.getFullPathName()];
+        bool tagged = false;
+        if (userTags.colour == 0 && t.colour > 0)
+        {
+            userTags.colour = t.colour;
+            tagged = true;
         }
-        overlay.save();
+        if (userTags.note.isEmpty() && t.comment.isNotEmpty())
+        {
+            userTags.note = t.comment.substring (0, kMaxNoteLength);
+            tagged = true;
+        }
+        summary.tagged += tagged ? 1 : 0;
+        mergeIntoCache (t);
     }
 
     for (auto& entry : entries)

@@ -3,6 +3,7 @@
 
 #include "library/ImportOverlay.h"
 
+#include "library/JsonObjectText.h"
 #include "library/Library.h"
 #include "library/LibraryFiles.h"
 
@@ -26,16 +27,17 @@ namespace
         return std::isfinite (d) ? d : fallback;
     }
 
-    ImportTrack recordFromVar (const juce::String& path, const juce::var& value)
+    ImportTrack recordFrom (const juce::String& path, const json::Value& value)
     {
         ImportTrack track;
         track.path = juce::File (path);
-        track.bpm = finiteOr (value.getProperty ("bpm", 0.0), 0.0);
-        track.firstBeat = finiteOr (value.getProperty ("first", -1.0), -1.0);
-        track.cue = finiteOr (value.getProperty ("cue", -1.0), -1.0);
-        if (const auto* hot = value.getProperty ("hot", {}).getArray())
-            for (int i = 0; i < juce::jmin (8, hot->size()); ++i)
-                track.hot[i] = finiteOr (hot->getReference (i), -1.0);
+        track.bpm = finiteOr (value.property ("bpm", 0.0), 0.0);
+        track.firstBeat = finiteOr (value.property ("first", -1.0), -1.0);
+        track.cue = finiteOr (value.property ("cue", -1.0), -1.0);
+        const auto* hot = value.find ("hot");
+        if (const auto* items = hot != nullptr ? hot->items() : nullptr)
+            for (size_t i = 0; i < std::min<size_t> (8, items->size()); ++i)
+                track.hot[i] = finiteOr ((*items)[i].toVar(), -1.0);
         return track;
     }
 
@@ -65,42 +67,57 @@ Pending& pending()
 
 void Pending::load()
 {
-    if (loaded)
-        return;
-    loaded = true;
-
-    const auto file = overlayFile();
-    if (! file.existsAsFile())
-        return;
-    bool intact = false;
-    const auto root = parseJsonLenient (readText (file, kMaxListFile), intact);
-    if (! intact)
-        keepDamagedCopy (file);
-    auto* object = root.getDynamicObject();
-    if (object == nullptr)
-        return;
-    for (const auto& property : object->getProperties())
+    const std::lock_guard<std::mutex> once (reading);   // a second caller waits for the first one's result
     {
-        const auto path = property.name.toString();
-        if (juce::File::isAbsolutePath (path))
-            tracks[path] = recordFromVar (path, property.value);
+        const std::lock_guard<std::mutex> hold (lock);
+        if (loaded)
+            return;
     }
+
+    std::map<juce::String, ImportTrack> read;
+    const auto file = overlayFile();
+    if (file.existsAsFile())
+    {
+        bool intact = false;
+        const auto root = parseJsonLenient (readText (file, kMaxListFile), intact);
+        if (! intact)
+            keepDamagedCopy (file);
+        if (const auto* members = root.members())
+            for (const auto& [path, value] : *members)
+                if (juce::File::isAbsolutePath (path))
+                    read[path] = recordFrom (path, value);
+    }
+
+    const std::lock_guard<std::mutex> hold (lock);
+    tracks.merge (read);
+    loaded = true;
 }
 
-bool Pending::save() const
+Pending::Snapshot Pending::snapshot()
 {
-    auto* object = new juce::DynamicObject();
+    juce::MemoryOutputStream out;
+    JsonObjectText object (out, 0);
     for (const auto& [path, track] : tracks)
         if (path.isNotEmpty())
-            object->setProperty (path, recordToVar (track));
-    return replaceWithJson (overlayFile(), juce::var (object));
+            object.add (path, *recordToVar (track).getDynamicObject());
+    object.close();
+    return { out.toString(), ++taken };
+}
+
+bool Pending::write (const Snapshot& snapshot)
+{
+    const std::lock_guard<std::mutex> hold (writing);
+    if (snapshot.sequence <= written)
+        return true;   // a later state is on disk already
+    written = snapshot.sequence;
+    return replaceWithBytes (overlayFile(), snapshot.text.toRawUTF8(), snapshot.text.getNumBytesAsUTF8());
 }
 
 void Library::applyImported (const juce::File& file, Analysis& analysis, TrackMemory& memory)
 {
     auto& overlay = pending();
-    const std::lock_guard<std::mutex> hold (overlay.lock);
     overlay.load();
+    const std::lock_guard<std::mutex> hold (overlay.lock);
 
     const auto found = overlay.tracks.find (file.getFullPathName());
     if (found == overlay.tracks.end())

@@ -10,16 +10,33 @@ namespace corandel
 
 // The process-wide copy of "imported.json": read from disk once, then the
 // in-memory map is the truth and every merge rewrites the file from it.
+// Neither reading nor writing the file holds `lock`, so a loader wanting
+// one track's record never waits for the disk behind a big merge.
 struct Pending
 {
-    std::mutex lock;                              // held for every use below
+    std::mutex lock;                              // held for every use of the two below
     std::map<juce::String, ImportTrack> tracks;   // by full path, exact
     bool loaded = false;
 
-    // Reads the overlay file once per run; the caller holds `lock`.
+    // The file's content at one moment; `sequence` orders the snapshots.
+    struct Snapshot
+    {
+        juce::String text;
+        juce::uint64 sequence = 0;
+    };
+
+    // Reads the overlay file once per run; the caller does not hold `lock`.
     void load();
-    // Replaces the overlay file with `tracks`; the caller holds `lock`.
-    bool save() const;
+    // `tracks` as the file's text; the caller holds `lock`.
+    Snapshot snapshot();
+    // Replaces the overlay file with a snapshot unless a later one was
+    // written already; the caller does not hold `lock`.
+    bool write (const Snapshot& snapshot);
+
+private:
+    std::mutex reading, writing;
+    juce::uint64 taken = 0;     // under `lock`
+    juce::uint64 written = 0;   // under `writing`
 };
 
 Pending& pending();

@@ -2,7 +2,6 @@
 
 #include "library/Library.h"
 #include "library/importers/ImportDetail.h"
-#include "intake/JsonNumbers.h"
 #include "intake/Utf8.h"
 
 #include <array>
@@ -18,90 +17,6 @@ namespace corandel::libfiles
 {
 namespace
 {
-    // Nesting depth of a JSON text, counted outside strings.
-    int nestingDepth (const std::string& text)
-    {
-        int depth = 0, deepest = 0;
-        bool inString = false, escaped = false;
-        for (char c : text)
-        {
-            if (inString)
-            {
-                if (escaped)          escaped = false;
-                else if (c == '\\')   escaped = true;
-                else if (c == '"')    inString = false;
-                continue;
-            }
-            if (c == '"')                  inString = true;
-            else if (c == '{' || c == '[') deepest = std::max (deepest, ++depth);
-            else if (c == '}' || c == ']') depth = std::max (0, depth - 1);
-        }
-        return deepest;
-    }
-
-    // A place where the text may be cut and closed again to form valid JSON.
-    struct Cut
-    {
-        size_t end = 0;
-        std::string closers;
-    };
-
-    std::string closersFor (const std::vector<char>& open)
-    {
-        std::string closers;
-        for (auto it = open.rbegin(); it != open.rend(); ++it)
-            closers += (*it == '{' ? '}' : ']');
-        return closers;
-    }
-
-    // The last few cut points of a text: after each closed container and
-    // after each string inside an array.
-    std::vector<Cut> lastCuts (const std::string& text, size_t keep)
-    {
-        std::vector<Cut> cuts;
-        std::vector<char> open;
-        bool inString = false, escaped = false;
-        auto addCut = [&] (size_t end)
-        {
-            if (cuts.size() == keep)
-                cuts.erase (cuts.begin());
-            cuts.push_back ({ end, closersFor (open) });
-        };
-
-        for (size_t i = 0; i < text.size(); ++i)
-        {
-            const char c = text[i];
-            if (inString)
-            {
-                if (escaped)          escaped = false;
-                else if (c == '\\')   escaped = true;
-                else if (c == '"')
-                {
-                    inString = false;
-                    if (! open.empty() && open.back() == '[')
-                        addCut (i + 1);
-                }
-                continue;
-            }
-            if (c == '"')
-                inString = true;
-            else if (c == '{' || c == '[')
-            {
-                open.push_back (c);
-                if ((int) open.size() > kMaxJsonDepth)
-                    break;
-            }
-            else if (c == '}' || c == ']')
-            {
-                if (open.empty())
-                    break;
-                open.pop_back();
-                addCut (i + 1);
-            }
-        }
-        return cuts;
-    }
-
     // Another thread (the tags writer) may be making the same folders at
     // the same time, and JUCE gives up on a folder whose parent the other
     // thread made first; a second try finds the parents there.
@@ -212,38 +127,15 @@ juce::String readText (const juce::File& file, juce::int64 limit)
 
 juce::var parseJson (const juce::String& text)
 {
-    const auto utf8 = text.toStdString();
-    if (nestingDepth (utf8) > kMaxJsonDepth || ! jsonNumbersFit (text))
-        return {};
-    return juce::JSON::parse (text);
+    const auto parsed = json::parse (text, kJsonLimits);
+    return parsed.ok() ? parsed.value.toVar() : juce::var();
 }
 
-juce::var parseJsonLenient (const juce::String& text, bool& intact)
+json::Value parseJsonLenient (const juce::String& text, bool& intact)
 {
-    intact = false;
-    const auto utf8 = text.toStdString();
-    if (nestingDepth (utf8) <= kMaxJsonDepth && jsonNumbersFit (text))
-    {
-        auto whole = juce::JSON::parse (text);
-        if (! whole.isVoid())
-        {
-            intact = true;
-            return whole;
-        }
-    }
-
-    auto cuts = lastCuts (utf8, 32);
-    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it)
-    {
-        auto repaired = utf8.substr (0, it->end) + it->closers;
-        const auto candidate = utf8::decode (repaired.data(), repaired.size());
-        if (! jsonNumbersFit (candidate))
-            continue;
-        auto value = juce::JSON::parse (candidate);
-        if (! value.isVoid())
-            return value;
-    }
-    return {};
+    auto parsed = json::parse (text, kJsonLimits);
+    intact = parsed.ok();
+    return std::move (parsed.value);
 }
 
 void keepDamagedCopy (const juce::File& file)

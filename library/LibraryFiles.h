@@ -4,6 +4,7 @@
 // file replacement and guarded JSON reading.
 
 #include "intake/Track.h"
+#include "library/JsonReader.h"
 
 #include <juce_core/juce_core.h>
 
@@ -18,9 +19,11 @@ namespace corandel::libfiles
 constexpr juce::int64 kMaxCacheJson = 1 << 20;
 constexpr juce::int64 kMaxWave = 16 << 20;
 constexpr juce::int64 kMaxListFile = 256 << 20;   // tags, crates, overlay
-// Containers nested deeper than this are refused before parsing: JUCE's
-// parser recurses once per level.
+// The reader recurses once per nesting level, and every value it keeps
+// costs memory: deeper or larger JSON is refused.
 constexpr int kMaxJsonDepth = 64;
+constexpr std::size_t kMaxJsonValues = 1u << 23;   // 100,000 tracks of any file need about 1.2 million
+constexpr json::Limits kJsonLimits { kMaxJsonDepth, kMaxJsonValues };
 
 juce::String cacheKey (const juce::File& file);
 juce::File cacheJson (const juce::File& file);
@@ -47,13 +50,14 @@ bool replaceWithJson (const juce::File& target, const juce::var& value,
 // missing, unreadable or over `limit`.
 juce::String readText (const juce::File& file, juce::int64 limit);
 
-// JSON::parse behind a nesting-depth check; void for anything unparsable.
+// A small JSON file (a cache or information file) as JUCE's parser would
+// give it; void for anything that is not whole JSON within kJsonLimits.
 juce::var parseJson (const juce::String& text);
 
-// For files the user's work lives in: parses as much of a damaged text as
-// forms valid JSON (a truncated file up to its last complete value).
-// `intact` tells whether the text parsed as it stands.
-juce::var parseJsonLenient (const juce::String& text, bool& intact);
+// For files the user's work lives in, which grow with the library: as much
+// of a damaged text as was valid (a truncated file up to its last complete
+// value). `intact` tells whether the text parsed as it stands.
+json::Value parseJsonLenient (const juce::String& text, bool& intact);
 
 // Copies a damaged file aside ("name.damaged-<time>") before a later save
 // replaces it, so nothing the user had is lost.

@@ -1,5 +1,6 @@
 #include "library/TagsFile.h"
 
+#include "library/JsonObjectText.h"
 #include "library/LibraryFiles.h"
 
 namespace corandel
@@ -39,21 +40,13 @@ juce::String tagsFileText (const std::map<juce::String, Tags>& tags, const juce:
     const juce::String spaces1 (juce::String::repeatedString (" ", kIndent));
     const juce::String spaces2 (juce::String::repeatedString (" ", 2 * kIndent));
 
-    out << "{" << juce::newLine << spaces1 << "\"tracks\": {" << juce::newLine;
-    bool first = true;
+    out << "{" << juce::newLine << spaces1 << "\"tracks\": ";
+    JsonObjectText tracks (out, kIndent);
     for (const auto& [path, t] : tags)
-    {
-        if (path.isEmpty() || t.isDefault())
-            continue;
-        if (! first)
-            out << "," << juce::newLine;
-        first = false;
-        out << spaces2 << quoted (path) << ": ";
-        tagsToVar (t).getDynamicObject()->writeAsJSON (out, 2 * kIndent, false, 15);
-    }
-    if (! first)
-        out << juce::newLine;
-    out << spaces1 << "}," << juce::newLine << spaces1 << "\"moods\": [";
+        if (path.isNotEmpty() && ! t.isDefault())
+            tracks.add (path, *tagsToVar (t).getDynamicObject());
+    tracks.close();
+    out << "," << juce::newLine << spaces1 << "\"moods\": [";
     if (! customMoods.isEmpty())
     {
         out << juce::newLine;

@@ -29,31 +29,31 @@ namespace
         return (int) juce::jlimit ((double) low, (double) high, std::trunc (d));
     }
 
-    juce::StringArray textsOf (const juce::var& value)
+    juce::StringArray textsOf (const json::Value* value)
     {
         juce::StringArray texts;
-        if (const auto* array = value.getArray())
-            for (const auto& item : *array)
-                texts.add (item.toString());
+        if (const auto* items = value != nullptr ? value->items() : nullptr)
+            for (const auto& item : *items)
+                texts.add (item.toVar().toString());
         return texts;
     }
 
-    Tags tagsFromVar (const juce::var& value)
+    Tags tagsFrom (const json::Value& value)
     {
         Tags t;
-        if (value.getDynamicObject() == nullptr)
+        if (! value.isObject())
             return t;
-        t.colour = clampedInt (value.getProperty ("colour", 0), 0, 8);
-        t.energy = clampedInt (value.getProperty ("energy", 0), 0, 5);
-        t.moods = textsOf (value.getProperty ("moods", {}));
-        t.note = value.getProperty ("note", {}).toString();
-        t.genre = value.getProperty ("genre", {}).toString();
+        t.colour = clampedInt (value.property ("colour", 0), 0, 8);
+        t.energy = clampedInt (value.property ("energy", 0), 0, 5);
+        t.moods = textsOf (value.find ("moods"));
+        t.note = value.property ("note").toString();
+        t.genre = value.property ("genre").toString();
         return t;
     }
 
     // A user's file read as far as it is valid; a damaged one is copied aside
     // first, since the next save replaces it with what could be read.
-    juce::var readUserFile (const juce::File& file)
+    json::Value readUserFile (const juce::File& file)
     {
         if (! file.existsAsFile())
             return {};
@@ -79,26 +79,25 @@ void Library::readTagsFile()
 {
     tagsWriter->flush();   // another library of this process may have posted a write
     const auto root = readUserFile (tagsFile());
-    if (auto* tracks = root.getProperty ("tracks", {}).getDynamicObject())
-        for (const auto& property : tracks->getProperties())
-            tags[property.name.toString()] = tagsFromVar (property.value);
-    for (const auto& mood : textsOf (root.getProperty ("moods", {})))
+    if (const auto* tracks = root.find ("tracks"); tracks != nullptr && tracks->isObject())
+        for (const auto& [path, value] : *tracks->members())
+            tags[path] = tagsFrom (value);
+    for (const auto& mood : textsOf (root.find ("moods")))
         customMoods.addIfNotAlreadyThere (mood);
 }
 
 void Library::readCratesFile()
 {
     const auto root = readUserFile (cratesFile());
-    const auto* array = root.getArray();
-    if (array == nullptr)
+    const auto* items = root.items();
+    if (items == nullptr)
         return;
-    for (const auto& item : *array)
+    for (const auto& item : *items)
     {
         Crate crate;
-        crate.name = item.getDynamicObject() != nullptr && item.hasProperty ("name")
-                         ? item.getProperty ("name", {}).toString()
-                         : juce::String ("CRATE");
-        crate.files = textsOf (item.getProperty ("files", {}));
+        const auto* name = item.find ("name");
+        crate.name = name != nullptr ? name->toVar().toString() : juce::String ("CRATE");
+        crate.files = textsOf (item.find ("files"));
         crates.push_back (std::move (crate));
     }
 }

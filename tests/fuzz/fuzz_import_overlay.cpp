@@ -11,9 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     folder.getChildFile ("imported.json").replaceWithData (data, size);
 
     auto& pending = corandel::pending();
-    std::lock_guard<std::mutex> hold (pending.lock);
-    pending.loaded = false;
-    pending.tracks.clear();
-    pending.load();
+    {
+        std::lock_guard<std::mutex> hold (pending.lock);
+        pending.loaded = false;
+        pending.tracks.clear();
+    }
+    pending.load();   // takes the lock itself, after reading
     return 0;
 }

@@ -1,0 +1,163 @@
+// The library's own files at the size of a big collection: reading the tags
+// and crates at start-up, and merging an import into the overlay. Both run on
+// the message thread, so each prints its time against its budget.
+
+#include "library/Folders.h"
+#include "library/ImportOverlay.h"
+#include "library/Library.h"
+#include "library/TagsFile.h"
+
+#include <juce_events/juce_events.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace
+{
+using namespace corandel;
+
+constexpr int kTaggedTracks = 100000;
+constexpr double kStartUpBudgetSeconds = 0.5;
+constexpr int kImportedTracks = 40000;
+constexpr double kMergeBudgetSeconds = 0.5;
+
+struct Scratch
+{
+    Scratch()
+    {
+        root = juce::File::createTempFile ("corandel-bench-files");
+        root.createDirectory();
+        setAppSupportFolder (root.getChildFile ("support"));
+        Library::libraryFolder().createDirectory();
+    }
+    ~Scratch()
+    {
+        root.deleteRecursively (false);
+    }
+    juce::File root;
+};
+
+juce::String trackPath (const juce::File& folder, int i)
+{
+    return folder.getChildFile ("Artist " + juce::String (i / 100)).getChildFile ("Track " + juce::String (i) + ".mp3").getFullPathName();
+}
+
+// Tags as a rekordbox or Traktor import leaves them: a colour and a comment
+// on every track, moods and a genre on some.
+std::map<juce::String, Tags> manyTags (const juce::File& folder)
+{
+    std::map<juce::String, Tags> tags;
+    for (int i = 0; i < kTaggedTracks; ++i)
+    {
+        Tags t;
+        t.colour = 1 + i % 8;
+        t.note = "imported comment " + juce::String (i);
+        if (i % 3 == 0)
+            t.moods = { "DARK", "PEAK" };
+        if (i % 5 == 0)
+            t.genre = "Techno";
+        tags[trackPath (folder, i)] = t;
+    }
+    return tags;
+}
+
+void writeCrates (const juce::File& folder)
+{
+    juce::Array<juce::var> crates;
+    for (int c = 0; c < 20; ++c)
+    {
+        juce::Array<juce::var> files;
+        for (int i = c; i < kTaggedTracks; i += 20)
+            files.add (trackPath (folder, i));
+        auto* crate = new juce::DynamicObject();
+        crate->setProperty ("name", "List " + juce::String (c));
+        crate->setProperty ("files", files);
+        crates.add (juce::var (crate));
+    }
+    Library::libraryFolder().getChildFile ("crates.json").replaceWithText (juce::JSON::toString (crates));
+}
+
+void budget (benchmark::State& state, double seconds, double limit)
+{
+    state.counters["seconds"] = seconds;
+    state.counters["budget_s"] = limit;
+    state.SetLabel (seconds <= limit ? "within budget" : "OVER BUDGET");
+}
+
+void startUpReadsOneHundredThousandTaggedTracks (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    Scratch scratch;
+    const auto text = tagsFileText (manyTags (scratch.root), {});
+    Library::libraryFolder().getChildFile ("tags.json").replaceWithText (text);
+    writeCrates (scratch.root);
+
+    double worst = 0;
+    size_t read = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        auto library = std::make_unique<Library>();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime (took.count());
+        worst = std::max (worst, took.count());
+        read = library->tags.size();
+        library.reset();
+    }
+    state.counters["tracks"] = (double) read;
+    state.counters["MB_tags"] = (double) text.getNumBytesAsUTF8() / (1024.0 * 1024.0);
+    budget (state, worst, kStartUpBudgetSeconds);
+}
+BENCHMARK (startUpReadsOneHundredThousandTaggedTracks)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (3);
+
+// The whole merge as the import menu calls it on the message thread: the
+// overlay read from its file, tags, overlay and crates written.
+void importMergeOfFortyThousandTracks (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    Scratch scratch;
+    // Outside the home folder and the drives, so the merge adds no folder to scan.
+    const auto music = scratch.root.getChildFile ("music");
+    ImportResult result;
+    ImportCrate playlist { "IMPORTED", {} };
+    for (int i = 0; i < kImportedTracks; ++i)
+    {
+        ImportTrack t;
+        t.path = juce::File (trackPath (music, i));
+        t.path.create();
+        t.bpm = 124;
+        t.firstBeat = 0.025;
+        t.cue = 8.5;
+        t.hot[0] = 32.5;
+        t.colour = 1 + i % 8;
+        t.comment = "comment " + juce::String (i);
+        result.tracks.push_back (t);
+        playlist.paths.add (t.path.getFullPathName());
+    }
+    result.crates.push_back (playlist);
+
+    double worst = 0;
+    for (auto _ : state)
+    {
+        {
+            auto& overlay = pending();   // read from its file again, as at a fresh start
+            const std::lock_guard<std::mutex> hold (overlay.lock);
+            overlay.tracks.clear();
+            overlay.loaded = false;
+        }
+        auto library = std::make_unique<Library>();
+        const auto start = std::chrono::steady_clock::now();
+        const auto summary = library->mergeImport (result);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        benchmark::DoNotOptimize (summary.tracks);
+        state.SetIterationTime (took.count());
+        worst = std::max (worst, took.count());
+        library.reset();
+    }
+    state.counters["tracks"] = kImportedTracks;
+    budget (state, worst, kMergeBudgetSeconds);
+}
+BENCHMARK (importMergeOfFortyThousandTracks)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (3);
+
+} // namespace
