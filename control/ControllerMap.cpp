@@ -154,10 +154,11 @@ void buildIndex (ControllerMap& map)
                 map.padModes[b.mode] = p;
                 map.foreignPadModes.erase (b.mode);
             }
-            else if (name.isNotEmpty())
+            else if (name.isNotEmpty() && map.padModes.count (b.mode) == 0)
             {
+                // An unknown name gives no entry: a known mode an earlier
+                // button gave this number stays.
                 map.foreignPadModes[b.mode] = name;
-                map.padModes.erase (b.mode);
             }
         }
     }

@@ -293,6 +293,18 @@ TEST (ControllerMap, PadModeButtonsFillThePadModeTable)
     EXPECT_EQ (map.foreignPadModes, (std::map<int, juce::String> { { 4, "slicer" } }));
 }
 
+TEST (ControllerMap, AnUnknownPadModeNameLeavesAnEarlierKnownOneAlone)
+{
+    const auto map = parsed (mapText (R"(
+        {"action": "deck.pad_mode.loop", "mode": 3, "midi": {"type": "note", "channel": 1, "number": 1}},
+        {"action": "deck.pad_mode.slicer", "mode": 3, "midi": {"type": "note", "channel": 1, "number": 2}},
+        {"action": "deck.pad_mode.slicer", "mode": 4, "midi": {"type": "note", "channel": 1, "number": 3}},
+        {"action": "deck.pad_mode.roll", "mode": 4, "midi": {"type": "note", "channel": 1, "number": 4}}
+    )"));
+    EXPECT_EQ (map.padModes, (std::map<int, int> { { 3, 1 }, { 4, 2 } }));
+    EXPECT_TRUE (map.foreignPadModes.empty());
+}
+
 TEST (ControllerMap, AFourteenBitLsbOutsideTheControllerRangeCountsAsNone)
 {
     // Filed as given, LSB 1000 on channel 1 would sit under the key of CC 0
