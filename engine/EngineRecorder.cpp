@@ -5,6 +5,9 @@ namespace corandel
 namespace
 {
 
+// The file stream gathers this much before each write to the disk.
+constexpr size_t kStreamBufferBytes = 32768;
+
 // Stands between the threaded writer and the file's writer, whose failed disk
 // writes the threaded writer would otherwise ignore: each failed block is
 // counted as lost frames.
@@ -115,7 +118,7 @@ RecordingTarget openRecording (const juce::File& folder, juce::Time when, double
         cannotWrite();
         return target;
     }
-    auto stream = std::make_unique<juce::FileOutputStream> (target.file);
+    auto stream = std::make_unique<juce::FileOutputStream> (target.file, kStreamBufferBytes);
     if (! stream->openedOk())
     {
         cannotWrite();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <thread>
+#include <vector>
 
 namespace corandel
 {
@@ -114,6 +115,25 @@ TEST (RecorderFile, NameFromTheTimeAndNeverAnEarlierFile)
 
     EXPECT_EQ (defaultRecordingFolder().getFileName(), "Recordings");
     EXPECT_EQ (defaultRecordingFolder().getParentDirectory().getFileName(), "TARN CORANDEL");
+}
+
+TEST (RecorderFile, TheFileIsWrittenInBlocksOf32768Bytes)
+{
+    TempFolder temp;
+    auto target = openRecording (temp.folder, juce::Time::getCurrentTime(), 48000);
+    ASSERT_NE (target.writer, nullptr) << target.error;
+
+    // 3000 frames of 24-bit stereo: 18,000 bytes after the header, over a
+    // 16384-byte buffer but inside a 32768-byte one.
+    std::vector<int> left (4000, 1 << 20), right (4000, -(1 << 20));
+    const int* channels[] = { left.data(), right.data(), nullptr };
+    ASSERT_TRUE (target.writer->write (channels, 3000));
+    EXPECT_EQ (target.file.getSize(), 0);
+
+    ASSERT_TRUE (target.writer->write (channels, 4000));   // 42,000 bytes: over the buffer
+    EXPECT_GT (target.file.getSize(), 0);
+    target.writer.reset();
+    EXPECT_GE (target.file.getSize(), 42000);
 }
 
 TEST (RecorderFile, UnwritableFolderFailsClearlyAndTheEngineRendersOn)
