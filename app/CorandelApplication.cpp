@@ -1,5 +1,6 @@
 #include "app/CorandelApplication.h"
 
+#include "app/InstanceLock.h"
 #include "app/MidiDeviceWatcher.h"
 #include "app/SettingsCheck.h"
 #include "app/Tools.h"
@@ -31,12 +32,11 @@ CorandelApplication::~CorandelApplication()
 const juce::String CorandelApplication::getApplicationName() { return "TARN VARGENTO"; }
 const juce::String CorandelApplication::getApplicationVersion() { return "0.9.26"; }
 
-// The tools run on their own whether or not the program is open; only a start
-// of the window program hands over to a running instance.
+// JUCE's own lock is one for the whole machine; the window program takes
+// its per-user lock in `initialise` instead, and the tools take none.
 bool CorandelApplication::moreThanOneInstanceAllowed()
 {
-    const auto tokens = tools::tokenise (getCommandLineParameters());
-    return tools::pickTool (tokens).isNotEmpty();
+    return true;
 }
 
 juce::PropertiesFile::Options CorandelApplication::settingsOptions()
@@ -85,6 +85,14 @@ void CorandelApplication::initialise (const juce::String& commandLine)
         else
             std::cout << tool << " is not available in this build\n" << std::flush;
         setApplicationReturnValue (result);
+        quit();
+        return;
+    }
+    instanceLock = std::make_unique<InstanceLock> (appSupportFolder());
+    if (instanceLock->state() == InstanceLock::State::takenByAnother)
+    {
+        // The copy already running is the one the user meant; as JUCE does
+        // on Linux, nothing more is handed over.
         quit();
         return;
     }

@@ -10,6 +10,7 @@
 namespace corandel
 {
 class Engine;
+class InstanceLock;
 class Library;
 class Router;
 class MainComponent;
@@ -54,6 +55,7 @@ private:
     void openAudioDevice();
     void showWindow();
 
+    std::unique_ptr<InstanceLock> instanceLock;   // held from start-up until the program ends
     std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<look::LookAndFeel> lookAndFeel;
     juce::AudioDeviceManager deviceManager;

@@ -166,6 +166,32 @@ TEST (StartUp, SecondStartOpensNoSecondWindow)
     EXPECT_EQ (waitForExit (first), 0);
 }
 
+// The lock is the user's and their settings folder's, not the machine's:
+// a copy running with another home (another user's, or a test's) leaves a
+// start with this home free to open its window.
+TEST (StartUp, ACopyRunningWithAnotherHomeDoesNotStopAStart)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    juce::TemporaryFile homeA ("home"), homeB ("home");
+    homeA.getFile().createDirectory();
+    homeB.getFile().createDirectory();
+    const int before = windowsShown();
+    const pid_t first = startProgram (homeA.getFile());
+    ASSERT_GT (first, 0);
+    ASSERT_TRUE (moreWindowsWithin30s (before));
+
+    const pid_t second = startProgram (homeB.getFile());
+    ASSERT_GT (second, 0);
+    EXPECT_TRUE (moreWindowsWithin30s (before + 1));
+
+    kill (second, SIGTERM);
+    EXPECT_EQ (waitForExit (second), 0);
+    kill (first, SIGTERM);
+    EXPECT_EQ (waitForExit (first), 0);
+}
+
 // A settings file that JUCE's parser would loop on is kept aside; the
 // program starts with the defaults and writes a fresh one on the way out.
 TEST (StartUp, DamagedSettingsAreKeptAsideAndTheDefaultsUsed)
