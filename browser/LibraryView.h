@@ -328,8 +328,6 @@ public:
     std::shared_ptr<SearchIndex> index;
     // Library changes refresh the list at most once per 500 ms.
     RefreshGate listGate;
-    // The file of the last tag menu opened (the menu itself is asynchronous).
-    juce::File menuFile;
 
 private:
     void buildColumns();

@@ -30,9 +30,6 @@ public:
 
     explicit SearchIndex (const Library& library);
 
-    // The library told its browsers about a change that may not have gone
-    // through Library::changed (a view editing entries directly).
-    void markStale() { stale = true; }
     // Rebuilds when the library changed since the last build.
     void update();
 

@@ -117,7 +117,6 @@ LibraryView::TagMenu LibraryView::buildTagMenu (const juce::File& file) const
 
 void LibraryView::tagMenu (const juce::File& file)
 {
-    menuFile = file;
     auto built = buildTagMenu (file);
     juce::Component::SafePointer<LibraryView> self (this);
     built.menu.showMenuAsync ({}, [self, file, moods = built.moods, genres = built.genres, crates = built.crates] (int id)

@@ -32,7 +32,7 @@ set(corandel_juce_definitions
   JUCE_PLUGINHOST_LV2=0
   JUCE_DISPLAY_SPLASH_SCREEN=0
   JUCE_REPORT_APP_USAGE=0
-  JUCE_JACK=0
+  JUCE_JACK=1   # JUCE opens libjack at run time: only its headers are needed to build
   JUCE_ALSA=1
   JUCE_DSP_USE_STATIC_FFTW=1
   JUCE_APPLICATION_NAME_STRING="corandel"

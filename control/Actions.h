@@ -97,9 +97,6 @@ inline constexpr int kPads = 8;
 // "deck.pad_mode." followed by a pad-mode name (padModeFromString).
 inline constexpr std::string_view kPadModeAction = "deck.pad_mode.";
 
-// Names that send nothing back and are never dispatched.
-inline constexpr std::string_view kOutputActions[] = { "ch.vu", "master.vu_l", "master.vu_r" };
-
 // Names the built-in maps carry for controls this program does not use.
 inline constexpr std::string_view kIgnoredActions[] = {
     "unknown", "deck.select", "deck.slip",

@@ -54,11 +54,6 @@ juce::File Library::libraryFolder()
     return appSupportFolder().getChildFile ("Library");
 }
 
-juce::StringArray Library::defaultFolders()
-{
-    return { musicFolder().getFullPathName() };
-}
-
 Library::Library()
     : loader (std::make_unique<juce::ThreadPool> (2)),
       alive (std::make_shared<std::atomic<bool>> (true)),

@@ -90,7 +90,6 @@ public:
     // Folders on disk (not created here).
     static juce::File cacheFolder();
     static juce::File libraryFolder();
-    static juce::StringArray defaultFolders();
 
     void setFolders (const juce::StringArray& list);
     // Why a path can't be a library folder (not a full path, the whole disk,

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ccache
   juce-modules-source
-  libasound2-dev libfreetype-dev libfontconfig1-dev
+  libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxtst-dev
   libflac-dev libvorbis-dev libogg-dev libjpeg-dev libpng-dev zlib1g-dev
   libfftw3-dev librubberband-dev libexpat1-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev

@@ -8,7 +8,6 @@
 #include "ui/MixerView.h"
 #include "ui/ScrollingWave.h"
 #include "window/MainLayout.h"
-#include "window/StandInViews.h"
 #include "window/ThanksPage.h"
 #include "window/UndoSteps.h"
 

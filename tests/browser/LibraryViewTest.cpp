@@ -450,14 +450,12 @@ TEST_F (BrowserTest, PopupClickPicksTheRowAndOpensItsTagMenu)
     const juce::Point<float> at (5, 5);
     view->cellClicked (4, 3, test::mouseOn (view->table, at, at, juce::ModifierKeys::rightButtonModifier));
     EXPECT_EQ (view->table.getSelectedRow(), 4);
-    EXPECT_EQ (view->menuFile, library.entries[(size_t) view->rows[4]].file);
-    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());   // the tag menu was open
 
-    view->menuFile = juce::File();
     view->cellClicked (2, 4, test::mouseOn (view->table, at, at));
-    EXPECT_EQ (view->menuFile, juce::File());   // a plain click opens nothing
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());   // a plain click opens nothing
     view->cellClicked (99, 4, test::mouseOn (view->table, at, at, juce::ModifierKeys::rightButtonModifier));
-    EXPECT_EQ (view->menuFile, juce::File());
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
     EXPECT_EQ (activated, 3);
 }
 

@@ -393,8 +393,8 @@ TEST_F (RouterAct, NamesOutsideTheTableDoNothing)
     std::vector<juce::String> names { "", "deck.PLAY", "deck.play ", "deck.pad_mode.", "ch.fader.extra", "shifty" };
     for (const auto& name : kIgnoredActions)
         names.push_back (juce::String (name.data(), name.size()));
-    for (const auto& name : kOutputActions)
-        names.push_back (juce::String (name.data(), name.size()));
+    for (const char* name : { "ch.vu", "master.vu_l", "master.vu_r" })   // meters: sent, never dispatched
+        names.push_back (name);
 
     params().channels[0].fader = 0.5f;
     for (const auto& name : names)

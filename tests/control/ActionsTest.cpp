@@ -49,7 +49,7 @@ TEST (Actions, TheVocabularyHasNoDuplicatesAndResolvesToItself)
         EXPECT_EQ (resolveAction (text (name)).action, Action::none) << name;
         EXPECT_TRUE (isKnownAction (text (name))) << name;
     }
-    for (const auto& name : kOutputActions)
+    for (const char* name : { "ch.vu", "master.vu_l", "master.vu_r" })   // meters: sent, never dispatched
         EXPECT_EQ (names.count (name), 1u) << name;
 }
 
