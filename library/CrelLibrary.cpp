@@ -67,6 +67,7 @@ Library::Library()
 
 Library::~Library()
 {
+    finishImportWrites();
     tagsWriter->flush();   // what the user tagged last reaches the disk
     tagsWriter.reset();
     alive->store (false);

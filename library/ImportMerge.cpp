@@ -11,7 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace corandel
 {
@@ -23,6 +27,15 @@ namespace
     bool isTrackFile (const juce::File& file)
     {
         return bytes::isRegularFile (file);
+    }
+
+    // juce::String's order (by code point) is the byte order of its UTF-8,
+    // which memcmp finds without decoding each character.
+    bool byteLess (const juce::String& a, const juce::String& b)
+    {
+        const auto sizeA = a.getNumBytesAsUTF8(), sizeB = b.getNumBytesAsUTF8();
+        const int order = std::memcmp (a.toRawUTF8(), b.toRawUTF8(), std::min (sizeA, sizeB));
+        return order < 0 || (order == 0 && sizeA < sizeB);
     }
 
     bool isPosition (double seconds)  { return std::isfinite (seconds) && seconds >= 0; }
@@ -73,6 +86,26 @@ namespace
             Library::writeGrid (t.path, t.bpm, t.firstBeat);
     }
 
+    // The overlay and the analysis caches take an import's records on a
+    // thread of their own: a big collection means a big overlay file and an
+    // analysis file rewritten for every analysed track.
+    void mergeFiles (const std::vector<ImportTrack>& present)
+    {
+        auto& overlay = pending();
+        overlay.load();
+        Pending::Snapshot overlayText;
+        {
+            const std::lock_guard<std::mutex> hold (overlay.lock);
+            for (const auto& t : present)
+                overlay.tracks[t.path.getFullPathName()] = t;
+            overlayText = overlay.snapshot();
+        }
+        overlay.mergeDone();
+        overlay.write (overlayText);
+        for (const auto& t : present)
+            mergeIntoCache (t);
+    }
+
     // The folder directly under home that holds the track, on a drive the
     // drive's top folder (one deeper when the track lies deeper), elsewhere
     // (a second disk mounted at /data) the folder holding it. The caller
@@ -104,12 +137,20 @@ namespace
 juce::File Library::importFolderFor (const juce::File& track, const juce::File& home,
                                      const juce::Array<juce::File>& drives)
 {
-    if (! isTrackFile (track) || ! isAudio (track))
-        return {};
+    // The path's own test first: most tracks of a big import bring no folder,
+    // and asking the disk costs more.
     const auto candidate = candidateFolder (track, home, drives);
-    if (candidate == juce::File() || ! candidate.isDirectory() || folderRefusal (candidate.getFullPathName()).isNotEmpty())
+    if (candidate == juce::File() || ! isAudio (track) || ! isTrackFile (track))
+        return {};
+    if (! candidate.isDirectory() || folderRefusal (candidate.getFullPathName()).isNotEmpty())
         return {};
     return candidate;
+}
+
+void Library::finishImportWrites()
+{
+    if (importWrites.joinable())
+        importWrites.join();
 }
 
 Library::ImportSummary Library::mergeImport (const ImportResult& result)
@@ -123,25 +164,36 @@ Library::ImportSummary Library::mergeImport (const ImportResult& result)
         if (isTrackFile (raw.path))
             present.push_back (sanitised (raw));
 
-    auto& overlay = pending();
-    overlay.load();
-    Pending::Snapshot overlayText;
-    {
-        const std::lock_guard<std::mutex> hold (overlay.lock);
-        for (const auto& t : present)
-            overlay.tracks[t.path.getFullPathName()] = t;
-        overlayText = overlay.snapshot();
-    }
-    overlay.write (overlayText);
+    finishImportWrites();   // one import's files at a time, in order
+    pending().mergeStarted();   // from now on a deck load waits for these records
 
+    // The tracks in the tags map's order, so that one walk along the map
+    // finds each one's place without a search of its own.
+    std::vector<const ImportTrack*> inOrder;
+    inOrder.reserve (present.size());
     for (const auto& t : present)
+        inOrder.push_back (&t);
+    std::stable_sort (inOrder.begin(), inOrder.end(), [] (const ImportTrack* a, const ImportTrack* b)
     {
+        return byteLess (a->path.getFullPathName(), b->path.getFullPathName());
+    });
+
+    std::unordered_map<juce::String, const Tags*> importedTags;
+    auto at = tags.begin();
+    for (const auto* track : inOrder)
+    {
+        const auto& t = *track;
+        const auto& path = t.path.getFullPathName();
         ++summary.tracks;
         for (double h : t.hot)
             summary.hotCues += isPosition (h) ? 1 : 0;
         summary.grids += hasGrid (t) ? 1 : 0;
 
-        auto& userTags = tags[t.path.getFullPathName()];
+        while (at != tags.end() && byteLess (at->first, path))
+            ++at;
+        if (at == tags.end() || byteLess (path, at->first))
+            at = tags.emplace_hint (at, path, Tags {});
+        auto& userTags = at->second;
         bool tagged = false;
         if (userTags.colour == 0 && t.colour > 0)
         {
@@ -154,12 +206,15 @@ Library::ImportSummary Library::mergeImport (const ImportResult& result)
             tagged = true;
         }
         summary.tagged += tagged ? 1 : 0;
-        mergeIntoCache (t);
+        importedTags[path] = &userTags;
     }
 
     for (auto& entry : entries)
     {
-        const auto t = tagsFor (entry.file);
+        const auto found = importedTags.find (entry.file.getFullPathName());
+        if (found == importedTags.end())
+            continue;   // its tags are as they were
+        const auto& t = *found->second;
         entry.colour = t.colour;
         entry.energy = t.energy;
         entry.moods = t.moods;
@@ -170,9 +225,10 @@ Library::ImportSummary Library::mergeImport (const ImportResult& result)
     // The last imported track with a grid wins, whatever the letter case;
     // on a case-sensitive disk the track's own spelling may name no file.
     std::unordered_map<juce::String, double> gridTempo;
-    for (const auto& raw : result.tracks)
-        if (const auto t = sanitised (raw); hasGrid (t) && t.path.getFullPathName().isNotEmpty())
-            gridTempo[t.path.getFullPathName().toLowerCase()] = t.bpm;
+    if (! entries.empty())
+        for (const auto& raw : result.tracks)
+            if (hasGrid (raw) && raw.path.getFullPathName().isNotEmpty())   // hasGrid refuses what sanitised would drop
+                gridTempo[raw.path.getFullPathName().toLowerCase()] = raw.bpm;
     if (! gridTempo.empty())
         for (auto& entry : entries)
             if (const auto found = gridTempo.find (entry.file.getFullPathName().toLowerCase()); found != gridTempo.end())
@@ -193,9 +249,13 @@ Library::ImportSummary Library::mergeImport (const ImportResult& result)
             crates.push_back ({ playlist.name, {} });
             target = &crates.back();
         }
+        // A set beside the list: a search of the list for each path would
+        // cost quadratic time on a playlist of the whole collection.
+        std::unordered_set<juce::String> listed (target->files.begin(), target->files.end());
         for (const auto& path : playlist.paths)
-            if (juce::File::isAbsolutePath (path) && isTrackFile (juce::File (path)))
-                target->files.addIfNotAlreadyThere (path);
+            if (juce::File::isAbsolutePath (path) && (importedTags.count (path) > 0 || isTrackFile (juce::File (path)))
+                && listed.insert (path).second)
+                target->files.add (path);
         ++summary.crates;
     }
     saveCrates();
@@ -218,6 +278,16 @@ Library::ImportSummary Library::mergeImport (const ImportResult& result)
         auto all = folders;
         all.addArray (chosen);
         setFolders (all);
+    }
+
+    const auto records = std::make_shared<const std::vector<ImportTrack>> (std::move (present));
+    try
+    {
+        importWrites = std::thread ([records] { mergeFiles (*records); });
+    }
+    catch (const std::system_error&)
+    {
+        mergeFiles (*records);   // no thread to be had: written now
     }
 
     changed();

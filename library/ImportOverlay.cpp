@@ -79,18 +79,41 @@ void Pending::load()
     if (file.existsAsFile())
     {
         bool intact = false;
-        const auto root = parseJsonLenient (readText (file, kMaxListFile), intact);
+        const auto root = readJsonLenient (file, kMaxListFile, intact);
         if (! intact)
             keepDamagedCopy (file);
         if (const auto* members = root.members())
-            for (const auto& [path, value] : *members)
-                if (juce::File::isAbsolutePath (path))
-                    read[path] = recordFrom (path, value);
+            for (const auto& [name, value] : *members)
+                if (const auto path = json::nameText (name); juce::File::isAbsolutePath (path))
+                    read.insert_or_assign (read.end(), path, recordFrom (path, value));   // in the map's order: no search
     }
 
     const std::lock_guard<std::mutex> hold (lock);
-    tracks.merge (read);
+    if (tracks.empty())
+        tracks.swap (read);
+    else
+        tracks.merge (read);   // records merged meanwhile are newer
     loaded = true;
+}
+
+void Pending::mergeStarted()
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    ++mergesOnTheirWay;
+}
+
+void Pending::mergeDone()
+{
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        --mergesOnTheirWay;
+    }
+    merged.notify_all();
+}
+
+void Pending::waitForMerges (std::unique_lock<std::mutex>& hold)
+{
+    merged.wait (hold, [this] { return mergesOnTheirWay == 0; });
 }
 
 Pending::Snapshot Pending::snapshot()
@@ -117,7 +140,8 @@ void Library::applyImported (const juce::File& file, Analysis& analysis, TrackMe
 {
     auto& overlay = pending();
     overlay.load();
-    const std::lock_guard<std::mutex> hold (overlay.lock);
+    std::unique_lock<std::mutex> hold (overlay.lock);
+    overlay.waitForMerges (hold);   // an import just made may bring this track's record
 
     const auto found = overlay.tracks.find (file.getFullPathName());
     if (found == overlay.tracks.end())

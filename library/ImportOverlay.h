@@ -2,6 +2,7 @@
 
 #include "library/ImportRecords.h"
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -27,6 +28,12 @@ struct Pending
 
     // Reads the overlay file once per run; the caller does not hold `lock`.
     void load();
+    // An import's records are on their way into `tracks`: readers wait (in
+    // waitForMerges) until mergeDone says they are there. Both take `lock`.
+    void mergeStarted();
+    void mergeDone();
+    // With `lock` held through `hold`: waits until no merge is on its way.
+    void waitForMerges (std::unique_lock<std::mutex>& hold);
     // `tracks` as the file's text; the caller holds `lock`.
     Snapshot snapshot();
     // Replaces the overlay file with a snapshot unless a later one was
@@ -35,6 +42,8 @@ struct Pending
 
 private:
     std::mutex reading, writing;
+    std::condition_variable merged;
+    int mergesOnTheirWay = 0;   // under `lock`
     juce::uint64 taken = 0;     // under `lock`
     juce::uint64 written = 0;   // under `writing`
 };

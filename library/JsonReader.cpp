@@ -74,6 +74,7 @@ namespace
             }
             if (failed)
                 result.error = describe();
+            result.illFormedText = illFormed;
             if (refused)
                 result.value = Value();
             return result;
@@ -87,6 +88,7 @@ namespace
         std::size_t values = 0;
         bool failed = false;
         bool refused = false;   // over a limit: nothing of the text is kept
+        bool illFormed = false;
         const char* failedAt = nullptr;
         const char* failure = "";
         std::string buffer;
@@ -220,6 +222,12 @@ namespace
             return true;
         }
 
+        bool illFormedUtf8()
+        {
+            illFormed = ! failed;
+            return fail ("ill-formed UTF-8");
+        }
+
         // One code point of raw UTF-8, strictly formed, appended to `buffer`.
         bool copyUtf8()
         {
@@ -231,18 +239,18 @@ namespace
             else if ((lead & 0xf0) == 0xe0)  { extra = 2; c = lead & 0x0fu; lowest = 0x800; }
             else if ((lead & 0xf8) == 0xf0)  { extra = 3; c = lead & 0x07u; lowest = 0x10000; }
             else
-                return fail ("ill-formed UTF-8");
+                return illFormedUtf8();
             if (end - at <= extra)
-                return fail ("ill-formed UTF-8");
+                return illFormedUtf8();
             for (int i = 1; i <= extra; ++i)
             {
                 const auto next = static_cast<unsigned char> (at[i]);
                 if ((next & 0xc0) != 0x80)
-                    return fail ("ill-formed UTF-8");
+                    return illFormedUtf8();
                 c = (c << 6) | (next & 0x3fu);
             }
             if (c < lowest || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))
-                return fail ("ill-formed UTF-8");
+                return illFormedUtf8();
             buffer.append (at, (size_t) extra + 1);
             at += extra + 1;
             return true;
@@ -313,12 +321,18 @@ namespace
             return true;
         }
 
-        bool readString (juce::String& text)
+        // The bytes of a string, escapes undone, into `buffer`.
+        bool readStringBytes()
         {
             const char quote = *at++;
             buffer.clear();
             for (;;)
             {
+                // Plain ASCII runs, most of every string, are copied whole.
+                const auto* run = at;
+                while (at != end && *at != quote && *at != '\\' && *at > 0)
+                    ++at;
+                buffer.append (run, (size_t) (at - run));
                 if (at == end)
                     return fail ("the text ends inside a string");
                 const char c = *at;
@@ -337,6 +351,13 @@ namespace
                 }
             }
             ++at;
+            return true;
+        }
+
+        bool readString (juce::String& text)
+        {
+            if (! readStringBytes())
+                return false;
             text = juce::String (juce::CharPointer_UTF8 (buffer.data()),
                                  juce::CharPointer_UTF8 (buffer.data() + buffer.size()));
             return true;
@@ -402,6 +423,7 @@ namespace
             if (! enter (depth))
                 return false;
             auto& members = *out.members();
+            members.reserve (4);   // a track's record has a few
             skipSpace();
             if (at != end && *at == '}')
             {
@@ -415,10 +437,10 @@ namespace
                     return fail ("the text ends inside an object");
                 if (*at != '"')
                     return fail ("expected a property name in double quotes");
-                juce::String name;
-                if (! readString (name))
+                if (! readStringBytes())
                     return false;
-                if (name.isEmpty())
+                std::string name = buffer;
+                if (name.empty())
                     return fail ("an empty property name");
                 skipSpace();
                 if (at == end || *at != ':')
@@ -436,13 +458,18 @@ namespace
     };
 }
 
+juce::String nameText (const std::string& name)
+{
+    return juce::String (juce::CharPointer_UTF8 (name.data()), juce::CharPointer_UTF8 (name.data() + name.size()));
+}
+
 const Value* Value::find (const char* name) const
 {
     const auto* all = members();
     if (all == nullptr)
         return nullptr;
     for (auto it = all->rbegin(); it != all->rend(); ++it)
-        if (it->first == name)
+        if (it->first.compare (name) == 0)
             return &it->second;
     return nullptr;
 }
@@ -467,7 +494,7 @@ juce::var Value::toVar() const
     {
         auto* object = new juce::DynamicObject();
         for (const auto& [name, value] : *all)
-            object->setProperty (name, value.toVar());
+            object->setProperty (nameText (name), value.toVar());
         return juce::var (object);
     }
     return std::get<juce::var> (data);

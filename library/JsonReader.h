@@ -4,12 +4,13 @@
 // object member with a search of the members before it and makes every name
 // an Identifier in its global string pool, so a file keyed by track paths
 // costs quadratic time. Objects here keep their members in order, names as
-// plain text; scalars are the juce::var JUCE's parser would have made, so
-// callers convert them exactly as before.
+// plain UTF-8 (short ones need no allocation); scalars are the juce::var
+// JUCE's parser would have made, so callers convert them exactly as before.
 
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -21,7 +22,7 @@ class Value
 {
 public:
     using Items = std::vector<Value>;
-    using Members = std::vector<std::pair<juce::String, Value>>;
+    using Members = std::vector<std::pair<std::string, Value>>;
 
     Value() = default;
     explicit Value (juce::var scalar) : data (std::move (scalar)) {}
@@ -50,6 +51,10 @@ private:
     std::variant<juce::var, Items, Members> data;
 };
 
+// A member's name as text. The reader let only strict UTF-8 without NUL
+// into it, which is what juce::String needs.
+juce::String nameText (const std::string& name);
+
 struct Limits
 {
     int maxDepth;            // containers inside containers
@@ -63,6 +68,7 @@ struct Parsed
     // Nothing when the text went over a limit: that is no damaged file.
     Value value;
     juce::String error;   // "line L, column C: what", empty when the text is whole JSON
+    bool illFormedText = false;   // the error was ill-formed UTF-8
 
     bool ok() const  { return error.isEmpty(); }
 };

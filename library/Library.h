@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace corandel
@@ -173,7 +174,11 @@ public:
     static juce::File importFolderFor (const juce::File& track, const juce::File& home,
                                        const juce::Array<juce::File>& drives);
     // Merges an importer's result (one without error) into the library.
+    // Tags, crates and folders change at once; the overlay file and the
+    // analysis caches are written on a thread of the import's own.
     ImportSummary mergeImport (const ImportResult& result);
+    // Waits until the last import's overlay and cache files are written.
+    void finishImportWrites();
 
     // Loads a track for a deck on the loader pool.
     void load (const juce::File& file, LoadCallback callback);
@@ -229,6 +234,7 @@ private:
     juce::StringArray refusedFolders;
     std::vector<std::unique_ptr<Scanner>> strayScanners;
     std::shared_ptr<TagsWriter> tagsWriter;
+    std::thread importWrites;
 
     JUCE_DECLARE_NON_COPYABLE (Library)
 };

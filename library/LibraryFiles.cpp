@@ -131,9 +131,33 @@ juce::var parseJson (const juce::String& text)
     return parsed.ok() ? parsed.value.toVar() : juce::var();
 }
 
-json::Value parseJsonLenient (const juce::String& text, bool& intact)
+json::Value readJsonLenient (const juce::File& file, juce::int64 limit, bool& intact)
 {
-    auto parsed = json::parse (text, kJsonLimits);
+    intact = false;
+    if (! file.existsAsFile() || file.getSize() > limit)
+        return {};
+    juce::MemoryBlock bytes;
+    {
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+            return {};
+        in.readIntoMemoryBlock (bytes, limit);
+    }
+    const auto* data = static_cast<const char*> (bytes.getData());
+    auto size = bytes.getSize();
+    const bool utf16 = size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data)
+                                     || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data));
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (data))
+    {
+        data += 3;
+        size -= 3;
+    }
+
+    // The reader checks the UTF-8 itself; a UTF-16 file, or one with bytes
+    // that are no UTF-8, goes the long way, as text with those bytes repaired.
+    auto parsed = json::parse (data, size, kJsonLimits);
+    if (utf16 || parsed.illFormedText)
+        parsed = json::parse (utf8::decodeFile (bytes.getData(), bytes.getSize()), kJsonLimits);
     intact = parsed.ok();
     return std::move (parsed.value);
 }

@@ -54,10 +54,12 @@ juce::String readText (const juce::File& file, juce::int64 limit);
 // give it; void for anything that is not whole JSON within kJsonLimits.
 juce::var parseJson (const juce::String& text);
 
-// For files the user's work lives in, which grow with the library: as much
-// of a damaged text as was valid (a truncated file up to its last complete
-// value). `intact` tells whether the text parsed as it stands.
-json::Value parseJsonLenient (const juce::String& text, bool& intact);
+// For files the user's work lives in, which grow with the library: the file
+// read as readText reads it, and as much of a damaged text as was valid (a
+// truncated file up to its last complete value). `intact` tells whether the
+// text parsed as it stands. Well-formed UTF-8 is parsed where it lies,
+// never copied into a String.
+json::Value readJsonLenient (const juce::File& file, juce::int64 limit, bool& intact);
 
 // Copies a damaged file aside ("name.damaged-<time>") before a later save
 // replaces it, so nothing the user had is lost.

@@ -63,7 +63,7 @@ namespace
             return {};
         }
         bool intact = false;
-        auto value = parseJsonLenient (readText (file, kMaxListFile), intact);
+        auto value = readJsonLenient (file, kMaxListFile, intact);
         if (! intact)
             keepDamagedCopy (file);
         return value;
@@ -79,9 +79,11 @@ void Library::readTagsFile()
 {
     tagsWriter->flush();   // another library of this process may have posted a write
     const auto root = readUserFile (tagsFile());
+    // The file lists the paths in the map's order: each one goes in at the
+    // end without a search (a repeated path still keeps the last value).
     if (const auto* tracks = root.find ("tracks"); tracks != nullptr && tracks->isObject())
         for (const auto& [path, value] : *tracks->members())
-            tags[path] = tagsFrom (value);
+            tags.insert_or_assign (tags.end(), json::nameText (path), tagsFrom (value));
     for (const auto& mood : textsOf (root.find ("moods")))
         customMoods.addIfNotAlreadyThere (mood);
 }

@@ -124,6 +124,33 @@ TEST_F (ImportMergeTest, OverlayRecordsLayOverFreshAnalyses)
     EXPECT_EQ (a.bpm, 100) << "paths are matched exactly";
 }
 
+// The overlay's file is written off the message thread, but a deck load
+// right after the merge already finds the record it brought.
+TEST_F (ImportMergeTest, ALoadRightAfterAMergeFindsItsRecord)
+{
+    const auto file = track ("fresh.mp3");
+    ImportResult result;
+    auto t = imported (file);
+    t.bpm = 126;
+    t.firstBeat = 0.4;
+    t.hot[3] = 16;
+    result.tracks = { t };
+    Library library;
+    library.folders = { support.music.getFullPathName() };
+    library.mergeImport (result);
+
+    Analysis a;
+    a.bpm = 100;
+    TrackMemory m;
+    Library::applyImported (file, a, m);
+    EXPECT_EQ (a.bpm, 126);
+    EXPECT_EQ (a.firstBeat, 0.4);
+    EXPECT_EQ (m.hot[3], 16);
+
+    library.finishImportWrites();
+    EXPECT_TRUE (overlayFile().loadFileAsString().contains ("fresh.mp3"));
+}
+
 TEST_F (ImportMergeTest, TagsOnlyFillWhatTheUserLeftEmpty)
 {
     const auto coloured = track ("a.mp3");
@@ -146,6 +173,7 @@ TEST_F (ImportMergeTest, TagsOnlyFillWhatTheUserLeftEmpty)
     result.missing = 1;
 
     const auto summary = library.mergeImport (result);
+    library.finishImportWrites();   // the overlay and caches are written off the message thread
     EXPECT_EQ (summary.tracks, 4);
     EXPECT_EQ (summary.missing, 1);
     EXPECT_EQ (summary.tagged, 2);
@@ -160,6 +188,7 @@ TEST_F (ImportMergeTest, TagsOnlyFillWhatTheUserLeftEmpty)
     const auto tagsText = Library::libraryFolder().getChildFile ("tags.json").loadFileAsString();
     const auto overlayText = overlayFile().loadFileAsString();
     const auto again = library.mergeImport (result);
+    library.finishImportWrites();   // the overlay and caches are written off the message thread
     EXPECT_EQ (again.tagged, 0);
     library.flushTags();
     EXPECT_EQ (Library::libraryFolder().getChildFile ("tags.json").loadFileAsString(), tagsText);
@@ -193,6 +222,7 @@ TEST_F (ImportMergeTest, CachedTracksTakeCuesAndGrids)
     Library library;
     library.folders = { support.music.getFullPathName() };
     const auto summary = library.mergeImport (result);
+    library.finishImportWrites();   // the overlay and caches are written off the message thread
     EXPECT_EQ (summary.grids, 1);
     EXPECT_EQ (summary.hotCues, 3);
 
@@ -234,6 +264,7 @@ TEST_F (ImportMergeTest, UntrustedNumbersAreDropped)
     result.tracks = { t };
     Library library;
     const auto summary = library.mergeImport (result);
+    library.finishImportWrites();   // the overlay and caches are written off the message thread
     EXPECT_EQ (summary.grids, 0);
     EXPECT_EQ (summary.hotCues, 0);
     TrackMemory m;
@@ -375,6 +406,7 @@ TEST_F (ImportMergeTest, OverlayFileHoldsEveryRecordInPathOrder)
     Library library;
     library.folders = { support.music.getFullPathName() };
     library.mergeImport (result);
+    library.finishImportWrites();   // the overlay and caches are written off the message thread
 
     juce::MemoryBlock bytes;
     ASSERT_TRUE (overlayFile().loadFileAsData (bytes));

@@ -225,6 +225,20 @@ TEST_F (UserTagsTest, FilesWithAByteOrderMarkAreReadAsText)
     }
 }
 
+// Bytes that are no UTF-8 (a file saved as Latin-1) read as they always
+// did: each becomes U+FFFD and the rest of the file is whole.
+TEST_F (UserTagsTest, BytesThatAreNoUtf8ReadAsReplacementCharacters)
+{
+    const std::string text = "{\"tracks\": {\"/caf\xe9.mp3\": {\"colour\": 2, \"note\": \"d\xe9j\xe0\"}}}";
+    Library::libraryFolder().createDirectory();
+    tagsFile().replaceWithData (text.data(), text.size());
+    Library library;
+    const auto path = juce::String (juce::CharPointer_UTF8 ("/caf\xef\xbf\xbd.mp3"));
+    EXPECT_EQ (library.tagsFor (juce::File (path)).colour, 2);
+    EXPECT_EQ (library.tagsFor (juce::File (path)).note, juce::String (juce::CharPointer_UTF8 ("d\xef\xbf\xbdj\xef\xbf\xbd")));
+    EXPECT_EQ (damagedCopies(), 0);
+}
+
 TEST_F (UserTagsTest, HostileFilesNeverCrash)
 {
     const juce::String cases[] = {
