@@ -448,14 +448,16 @@ TEST_F (BrowserTest, PopupClickPicksTheRowAndOpensItsTagMenu)
     int activated = 0;
     view->onActivated = [&] { ++activated; };
     const juce::Point<float> at (5, 5);
-    view->cellClicked (4, 3, test::mouseOn (view->table, at, at, juce::ModifierKeys::rightButtonModifier));
-    EXPECT_EQ (view->table.getSelectedRow(), 4);
-    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());   // the tag menu was open
-
+    // A dismissed menu's window goes only later, so the clicks that open
+    // nothing come first.
     view->cellClicked (2, 4, test::mouseOn (view->table, at, at));
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());   // a plain click opens nothing
     view->cellClicked (99, 4, test::mouseOn (view->table, at, at, juce::ModifierKeys::rightButtonModifier));
-    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());   // nor one below the rows
+
+    view->cellClicked (4, 3, test::mouseOn (view->table, at, at, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ (view->table.getSelectedRow(), 4);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());   // the tag menu was open
     EXPECT_EQ (activated, 3);
 }
 
