@@ -368,23 +368,23 @@ namespace
         bool next (char close)
         {
             skipSpace();
-            if (at != end && *at == ',')
+            if (take (','))
             {
-                ++at;
                 skipSpace();
-                if (at != end && *at == close)   // JUCE's reader allows a trailing comma
-                {
-                    ++at;
-                    return false;
-                }
-                return true;
+                return ! take (close);   // JUCE's reader allows a trailing comma
             }
-            if (at != end && *at == close)
-            {
-                ++at;
+            if (take (close))
                 return false;
-            }
             return fail (close == '}' ? "expected ',' or '}'" : "expected ',' or ']'");
+        }
+
+        // Steps over `c` when it comes next.
+        bool take (char c)
+        {
+            if (at == end || *at != c)
+                return false;
+            ++at;
+            return true;
         }
 
         bool enter (int depth)
@@ -400,11 +400,8 @@ namespace
                 return false;
             auto& items = *out.items();
             skipSpace();
-            if (at != end && *at == ']')
-            {
-                ++at;
+            if (take (']'))
                 return true;
-            }
             for (;;)
             {
                 skipSpace();
@@ -425,11 +422,8 @@ namespace
             auto& members = *out.members();
             members.reserve (4);   // a track's record has a few
             skipSpace();
-            if (at != end && *at == '}')
-            {
-                ++at;
+            if (take ('}'))
                 return true;
-            }
             for (;;)
             {
                 skipSpace();
