@@ -12,6 +12,7 @@
 #include "look/LookAndFeel.h"
 #include "look/Palette.h"
 #include "window/MainComponent.h"
+#include "window/TimingLine.h"
 
 #include <iostream>
 
@@ -107,7 +108,7 @@ void CorandelApplication::startUp()
     auto file = settingsFile();
     const auto settingsProblem = setAsideDamagedSettings (file);
     settings = std::make_unique<juce::PropertiesFile> (file, settingsOptions());
-    lookAndFeel = std::make_unique<look::LookAndFeel>();
+    lookAndFeel = timing::makeLookAndFeel();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     engine = std::make_unique<Engine>();
     library = std::make_unique<Library>();

@@ -6,6 +6,7 @@
 #include "look/Palette.h"
 #include "window/DigWindow.h"
 #include "window/LearnOverlay.h"
+#include "window/TimingLine.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -231,6 +232,7 @@ void MainComponent::say (const juce::String& text)
 {
     status = text;
     statusTime = millis();
+    timing::said (text);
     repaint (statusArea.getIntersection (getLocalBounds()));
 }
 

@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "ui/TimeText.h"
 #include "window/DigWindow.h"
+#include "window/TimingLine.h"
 
 #include <cmath>
 
@@ -10,6 +11,7 @@ namespace corandel
 {
 void MainComponent::timerCallback()
 {
+    timing::tick();
     ++ticks;
     for (int i = 0; i < deckCount; ++i)
         waves[(size_t) i]->refresh();
@@ -35,6 +37,12 @@ void MainComponent::timerCallback()
         repaint (midiLampArea.withLeft (midiLampArea.getX() - 60));
         repaint (statusArea);
         repaint (masterArea);
+        if (timing::wanted())
+        {
+            auto* device = deviceManager.getCurrentAudioDevice();
+            timing::device (device != nullptr ? device->getCurrentSampleRate() : 0.0,
+                            device != nullptr ? device->getXRunCount() : 0);
+        }
     }
 
     if (ticks % 30 == 0)
