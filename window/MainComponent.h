@@ -209,6 +209,8 @@ private:
     int laneHeightLimit() const { return deckCount == 4 ? 150 : 220; }
     void writeLaneHeights();
     void refreshHeaderTexts();
+    // The states the timing line follows (CORANDEL_TIMING=1).
+    void printStates();
     void refreshFourDecks();
     void paintMaster (juce::Graphics&);
     void paintMidiLampAndCpu (juce::Graphics&);

@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "ui/TimeText.h"
 #include "window/DigWindow.h"
+#include "window/LayoutLine.h"
 #include "window/TimingLine.h"
 
 #include <cmath>
@@ -38,17 +39,29 @@ void MainComponent::timerCallback()
         repaint (statusArea);
         repaint (masterArea);
         if (timing::wanted())
-        {
-            auto* device = deviceManager.getCurrentAudioDevice();
-            timing::device (device != nullptr ? device->getCurrentSampleRate() : 0.0,
-                            device != nullptr ? device->getXRunCount() : 0);
-        }
+            printStates();
+        layout::printIfChanged();
     }
 
     if (ticks % 30 == 0)
         engine.freeReleased();
     if (ticks % 600 == 0)
         saveState();
+}
+
+void MainComponent::printStates()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    timing::state ("device", device == nullptr ? juce::String ("none")
+                                               : juce::String (device->getCurrentSampleRate()) + " "
+                                                     + juce::String (device->getXRunCount()));
+    timing::state ("library", juce::String ((int) library.entries.size()) + " " + juce::String ((int) library.scanning.load())
+                                  + " " + juce::String (library.toAnalyse.load()));
+    juce::String decksText;
+    for (const auto& deck : engine.decks)
+        decksText << (int) deck.status.loaded.load() << (int) deck.status.audible.load() << " ";
+    timing::state ("decks", decksText.trim());
+    timing::state ("recording", juce::String ((int) engine.recording.load()) + " " + juce::String (engine.lostSamples.load()));
 }
 
 void MainComponent::refreshHeaderTexts()

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace corandel::timing
 {
@@ -65,6 +66,15 @@ public:
     }
 };
 
+void line (const char* kind, const juce::String& text)
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes() - kStart;
+    const auto out = "timing " + juce::String (kind) + " " + juce::String (now, 1) + " "
+                     + text.replaceCharacters ("\r\n", "  ") + "\n";
+    std::fwrite (out.toRawUTF8(), 1, out.getNumBytesAsUTF8(), stdout);
+    std::fflush (stdout);
+}
+
 double lastTick = 0.0;
 } // namespace
 
@@ -82,25 +92,23 @@ void tick()
     lastTick = now;
 }
 
-void device (double rate, int xruns)
+void state (const char* what, const juce::String& value)
 {
-    static double lastRate = -1.0;
-    static int lastXruns = -1;
-    if (! kWanted || (rate == lastRate && xruns == lastXruns))
+    if (! kWanted)
         return;
-    lastRate = rate;
-    lastXruns = xruns;
-    print ("device", juce::Time::getMillisecondCounterHiRes(), rate, xruns);
+    static std::map<juce::String, juce::String> last;
+    auto& seen = last[what];
+    if (seen == value && value.isNotEmpty())
+        return;
+    seen = value;
+    line ("state", juce::String (what) + " " + value);
 }
 
 void said (const juce::String& text)
 {
     if (! kWanted)
         return;
-    const auto now = juce::Time::getMillisecondCounterHiRes() - kStart;
-    const auto line = "timing say " + juce::String (now, 1) + " " + text.replaceCharacters ("\r\n", "  ") + "\n";
-    std::fwrite (line.toRawUTF8(), 1, line.getNumBytesAsUTF8(), stdout);
-    std::fflush (stdout);
+    line ("say", text);
 }
 
 std::unique_ptr<look::LookAndFeel> makeLookAndFeel()

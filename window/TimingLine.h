@@ -10,7 +10,7 @@ namespace corandel::timing
 // standard output one line per main-timer tick and one per painted frame:
 //   timing tick <ms since start> <gap since the last tick, ms>
 //   timing paint <ms since start> <paint time, ms> <dirty pixels>
-//   timing device <ms since start> <device rate, Hz> <xruns so far>
+//   timing state <ms since start> <what> <its value>   (printed on a change)
 //   timing say <ms since start> <the status line's new text>
 // so that a test or a benchmark outside the process can read its stalls and
 // paint costs. The variable is read once; without it nothing is measured.
@@ -19,8 +19,9 @@ bool wanted();
 // The main timer's tick.
 void tick();
 
-// The audio device's state, printed when it changed (rate 0: no device).
-void device (double rate, int xruns);
+// A named state (the device's rate and xruns, the library's counts), printed
+// when it differs from the last value printed for that name.
+void state (const char* what, const juce::String& value);
 
 // A new text on the status line.
 void said (const juce::String& text);

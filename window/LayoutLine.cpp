@@ -1,0 +1,105 @@
+#include "window/LayoutLine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <map>
+#include <memory>
+#include <typeinfo>
+
+namespace corandel::layout
+{
+namespace
+{
+const bool kWanted = [] {
+    const char* value = std::getenv ("CORANDEL_LAYOUT");
+    return value != nullptr && std::strcmp (value, "1") == 0;
+}();
+
+// The class name without namespaces or template arguments.
+juce::String className (const juce::Component& c)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*) (void*)> name (abi::__cxa_demangle (typeid (c).name(), nullptr, nullptr, &status),
+                                                  std::free);
+    juce::String full = status == 0 && name != nullptr ? juce::String (name.get()) : juce::String (typeid (c).name());
+    full = full.upToFirstOccurrenceOf ("<", false, false);
+    return full.fromLastOccurrenceOf ("::", false, false);
+}
+
+// What a control shows: a button's text, a label's, an editor's.
+juce::String textOf (const juce::Component& c)
+{
+    juce::String text;
+    if (auto* b = dynamic_cast<const juce::Button*> (&c))
+        text = b->getButtonText();
+    else if (auto* l = dynamic_cast<const juce::Label*> (&c))
+        text = l->getText();
+    else if (auto* s = dynamic_cast<const juce::Slider*> (&c))
+        text = juce::String (s->getValue(), 3);
+    else
+        text = c.getName();
+    // List rows are painted, not built of controls: their accessible title
+    // is the row's own text.
+    if (text.isEmpty() && c.findParentComponentOfClass<juce::ListBox>() != nullptr)
+        if (auto* handler = const_cast<juce::Component&> (c).getAccessibilityHandler())
+            text = handler->getTitle();
+    return text.replaceCharacters ("\r\n", "  ");
+}
+
+// Each rectangle is cut to what its ancestors show of it, so that a point
+// inside it reaches the component (rows scrolled out of a list give none).
+void walk (const juce::Component& c, const juce::String& path, juce::Rectangle<int> shown, juce::String& out)
+{
+    if (! c.isVisible())
+        return;
+    const auto r = c.getScreenBounds().getIntersection (shown);
+    if (r.isEmpty())
+        return;
+    auto* button = dynamic_cast<const juce::Button*> (&c);
+    out << "layout " << r.getX() << " " << r.getY() << " " << r.getWidth() << " " << r.getHeight() << " "
+        << (button != nullptr && button->getToggleState() ? 1 : 0) << " " << path;
+    const auto text = textOf (c);
+    if (text.isNotEmpty())
+        out << " " << text;
+    out << "\n";
+
+    std::map<juce::String, int> seen;
+    for (auto* child : c.getChildren())
+    {
+        const auto name = className (*child);
+        walk (*child, path + "/" + name + "." + juce::String (seen[name]++), r, out);
+    }
+}
+
+juce::String last;
+} // namespace
+
+bool wanted()
+{
+    return kWanted;
+}
+
+void printIfChanged()
+{
+    if (! kWanted)
+        return;
+    juce::String block;
+    auto& desktop = juce::Desktop::getInstance();
+    std::map<juce::String, int> seen;
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* top = desktop.getComponent (i))
+        {
+            const auto name = className (*top);
+            walk (*top, name + "." + juce::String (seen[name]++), top->getScreenBounds(), block);
+        }
+    if (block == last)
+        return;
+    last = block;
+    const auto text = "layout begin\n" + block + "layout end\n";
+    std::fwrite (text.toRawUTF8(), 1, text.getNumBytesAsUTF8(), stdout);
+    std::fflush (stdout);
+}
+
+} // namespace corandel::layout
