@@ -14,6 +14,9 @@ packages=(
   xvfb xauth x11-utils
   xdg-utils
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk
+  # The session test and the live benchmark: the real program on PulseAudio's
+  # null sink through ALSA's PulseAudio plugin, its library encoded by ffmpeg.
+  pulseaudio libasound2-plugins ffmpeg
 )
 # make fuzz builds with clang and its libFuzzer runtime.
 if [ "${1:-}" = fuzz ]; then packages+=(clang libclang-rt-14-dev); fi
