@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_NOHASHDIR := true
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: setup configure build run test bench clean fuzz sanitize program
+.PHONY: setup configure build run test bench clean fuzz sanitize program monkey live
 # `make` alone builds the program, not every test and benchmark.
 .DEFAULT_GOAL := program
 
@@ -39,6 +39,21 @@ sanitize: setup
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/tests/sanitize/ubsan.supp \
 	  xvfb-run -a ctest --output-on-failure --timeout 900 -j$(JOBS)
+
+# The program under the sanitizers, driven with random input inside its window
+# for MONKEY_MINUTES (MONKEY_SEED replays a run); not part of the tests.
+MONKEY_MINUTES ?= 30
+monkey: setup
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORANDEL_SANITIZE=ON > $(SANITIZE_BUILD).configure.log 2>&1 || (cat $(SANITIZE_BUILD).configure.log; exit 1)
+	cmake --build $(SANITIZE_BUILD) -j$(JOBS) --target corandel corandel_monkey
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:suppressions=$(CURDIR)/tests/sanitize/asan.supp \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/tests/sanitize/ubsan.supp \
+	  xvfb-run -a -s "-screen 0 1920x1080x24" $(SANITIZE_BUILD)/corandel_monkey $(MONKEY_MINUTES) $(MONKEY_SEED)
+
+# What the running program costs per thread, its tick rate, paint times and start-up.
+live: program
+	@bash scripts/live_bench.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD).configure.log $(SANITIZE_BUILD) $(SANITIZE_BUILD).configure.log
