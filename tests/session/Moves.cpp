@@ -23,7 +23,7 @@ void waitForLibrary (Dj& dj, int tracks, double seconds, bool analysed)
 void showFourDecks (Dj& dj)
 {
     dj.press ("MainComponent.0/TextButton", "4 DECKS");
-    dj.find (deckPath (3), "PLAY");
+    dj.find (deckPath (3) + "Platter.0");
 }
 
 const char* const kTableRow = "LibraryView.0/TableListBox.0/ListViewport.0/AccessibilityIgnoredComponent.0/IgnoredComponent.0/Row";

@@ -321,7 +321,7 @@ TEST_F (Session, ADjsSessionEndToEndThenARestartFindsWhatWasLeft)
             program = start (folders, *pulse);
             Dj again (*program, hands, kPatience);
             again.step ("restarted");
-            again.find (deckPath (3), "PLAY");
+            again.find (deckPath (3) + "Platter.0");
             again.waitState ("decks", [] (const std::string& v) { return v == "10 10 10 10"; });
             EXPECT_EQ (again.find ("MainComponent.0/TextButton.7").text, skinText);
             EXPECT_EQ (again.find ("MixerView.0/TextButton.12").text, mixerText);
