@@ -39,36 +39,34 @@ inline RunResult runProgram (const juce::String& args, const juce::File& home, c
     return result;
 }
 
-// A 16-bit stereo WAV of digital silence.
-inline bool writeSilentTrack (const juce::File& file, double seconds, double rate = 44100.0)
+// Writes the audio as a 16-bit WAV at the rate, replacing the file.
+inline bool writeWav16 (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
 {
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
     if (! stream->openedOk())
         return false;
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 16, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), rate, (unsigned) audio.getNumChannels(), 16, {}, 0));
     if (writer == nullptr)
         return false;
     stream.release();
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+// A 16-bit stereo WAV of digital silence.
+inline bool writeSilentTrack (const juce::File& file, double seconds, double rate = 44100.0)
+{
     juce::AudioBuffer<float> audio (2, (int) (seconds * rate));
     audio.clear();
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    return writeWav16 (file, audio, rate);
 }
 
 // A 16-bit WAV of a kick-like click train at the given tempo.
 inline bool writeClickTrack (const juce::File& file, double seconds, double bpm, int channels = 2,
                              double rate = 44100.0)
 {
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (! stream->openedOk())
-        return false;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned) channels, 16, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
     const int total = (int) (seconds * rate);
     juce::AudioBuffer<float> audio (channels, total);
     const double beat = 60.0 / bpm * rate;
@@ -80,7 +78,7 @@ inline bool writeClickTrack (const juce::File& file, double seconds, double bpm,
         for (int ch = 0; ch < channels; ++ch)
             audio.setSample (ch, i, kick + hat);
     }
-    return writer->writeFromAudioSampleBuffer (audio, 0, total);
+    return writeWav16 (file, audio, rate);
 }
 
 } // namespace corandel::test

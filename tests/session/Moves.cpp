@@ -74,35 +74,30 @@ void keyLockAll (Dj& dj)
 
 double tempoTo (Dj& dj, int deck, double percent)
 {
-    // From the centre (a double-click puts the tempo back there), a drag moves
-    // the value in proportion to the pixels, whatever the slider's own
-    // margins: one short drag measures the proportion, a second lands.
+    // A click on the slider puts the value where it lands, along a line
+    // the slider's margins set: two clicks measure the line, a third lands.
     const double wanted = -percent / 8.0;
     const auto slider = dj.find (deckPath (deck) + "Slider.0");
-    auto valueAfter = [&] (int pixels) {
-        dj.hands.doubleClick (slider.centreX(), slider.centreY());
-        dj.program.waitForLayout ([&] (const Layout& l) {
-            auto c = l.find (deckPath (deck) + "Slider.0");
-            return c && std::abs (std::stod (c->text)) < 1e-6;
-        }, dj.patience);
-        dj.hands.drag (slider.centreX(), slider.centreY(), slider.centreX(), slider.centreY() + pixels, 8);
-        // The layout is printed every tenth tick: read it once it stopped moving.
+    auto valueAt = [&] (int y) {
+        dj.hands.click (slider.centreX(), y);
+        // The layout is printed every tenth tick: read it once it stopped changing.
         double value = std::nan (""), last = 0;
         int reads = 0;
         do
         {
             last = value;
-            dj.program.waitForLine ([] (const std::string&) { return false; }, 0.4);
+            dj.program.waitForLine ([] (const std::string&) { return false; }, 0.5);
             auto c = dj.program.layout().find (deckPath (deck) + "Slider.0");
             value = c ? std::stod (c->text) : 0.0;
         } while (value != last && ++reads < 100);
         return value;
     };
-    const int probe = std::max (4, slider.h / 8);
-    const double perPixel = valueAfter (probe) / probe;
-    if (perPixel == 0.0)
+    const int y1 = slider.centreY() - slider.h / 5, y2 = slider.centreY() + slider.h / 5;
+    const double v1 = valueAt (y1), v2 = valueAt (y2);
+    if (v1 == v2)
         throw StepFailed ("deck " + std::to_string (deck + 1) + "'s tempo slider does not move");
-    return valueAfter ((int) std::lround (wanted / perPixel));
+    const double perPixel = (v2 - v1) / (y2 - y1);
+    return valueAt (y1 + (int) std::lround ((wanted - v1) / perPixel));
 }
 
 } // namespace corandel::session

@@ -1,6 +1,6 @@
 #include "session/MusicFolder.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "app/ProgramRunner.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -48,15 +48,6 @@ const Track kTracks[] = {
 // and content that no codec squeezes under the scanner's smallest track size.
 bool writeBeats (const juce::File& file, double seconds, double bpm, int channels, double rate)
 {
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (! stream->openedOk())
-        return false;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned) channels, 16, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
     const int total = (int) (seconds * rate);
     juce::AudioBuffer<float> audio (channels, total);
     juce::Random noise ((juce::int64) bpm * 1000);
@@ -71,7 +62,7 @@ bool writeBeats (const juce::File& file, double seconds, double bpm, int channel
         for (int ch = 0; ch < channels; ++ch)
             audio.setSample (ch, i, (float) (kick + hat + bed));
     }
-    return writer->writeFromAudioSampleBuffer (audio, 0, total);
+    return test::writeWav16 (file, audio, rate);
 }
 
 // The scanner passes over smaller files (they are sounds, not tracks).
