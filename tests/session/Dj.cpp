@@ -78,7 +78,7 @@ std::string Dj::waitState (const std::string& what, const std::function<bool (co
     }
 }
 
-std::string Dj::waitSaid (const std::string& part, size_t from, double seconds)
+std::string Dj::waitSaid (const std::string& part, size_t from, double seconds, double* at)
 {
     const auto line = program.waitForLine (
         [&] (const std::string& l) {
@@ -88,6 +88,8 @@ std::string Dj::waitSaid (const std::string& part, size_t from, double seconds)
         seconds > 0 ? seconds : patience, from);
     if (! line)
         throw StepFailed ("the status line never said \"" + part + "\"");
+    if (at != nullptr)
+        *at = std::stod (line->substr (std::string ("timing say ").size()));
     return *rest (*line, "say");
 }
 

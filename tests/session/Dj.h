@@ -34,8 +34,9 @@ public:
     // accepts it; throws after the patience.
     std::string waitState (const std::string& what, const std::function<bool (const std::string&)>& ready,
                            double seconds = 0);
-    // The newest status-line text that contains `part`, said after line `from`.
-    std::string waitSaid (const std::string& part, size_t from, double seconds = 0);
+    // The first status-line text that contains `part`, said after line
+    // `from`; `at` gets the program's clock when it was said (ms).
+    std::string waitSaid (const std::string& part, size_t from, double seconds = 0, double* at = nullptr);
     // Prints the step with the seconds since the program started, so that
     // a failure's log shows where the time went.
     void step (const std::string& name);

@@ -49,7 +49,8 @@ std::unique_ptr<RunningProgram> launch (const Place& p, const PrivatePulse& puls
                                              { "CORANDEL_TIMING", "1" },
                                              { "CORANDEL_LAYOUT", layout ? "1" : "0" } };
     return std::make_unique<RunningProgram> (CORANDEL_PROGRAM, std::vector<std::string> {}, env,
-                                             p.root.getChildFile ("stderr.txt").getFullPathName().toStdString());
+                                             p.root.getChildFile ("stderr.txt").getFullPathName().toStdString(),
+                                             p.root.getChildFile ("stdout.txt").getFullPathName().toStdString());
 }
 
 double percentile (std::vector<double> v, double q)
@@ -191,7 +192,6 @@ int main (int argc, char** argv)
         const auto window = dj.find ("Window.0");
         std::printf ("window %dx%d, software rendering; %.0f s per case\n", window.w, window.h, seconds);
         measure (*program, "device open, 2 empty decks, nothing playing", seconds, 3, 0, 0);
-        showFourDecks (dj);
         loadFourDecks (dj);
         measure (*program, "4 decks loaded, stopped", seconds, 3, 0, 0);
         playAll (dj);

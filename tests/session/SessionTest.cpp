@@ -228,14 +228,15 @@ TEST_F (Session, ADjsSessionEndToEndThenARestartFindsWhatWasLeft)
             // REC for 20 s.
             dj.step ("REC");
             size_t before = program->lineCount();
+            // REC starts and stops in the same message as the status texts,
+            // so their times on the program's clock are how long it was on.
+            double startedAt = 0, stoppedAt = 0;
             dj.press ("MainComponent.0/TextButton", "REC");
-            dj.waitSaid ("recording to", before);
-            dj.waitState ("recording", [] (const std::string& v) { return v.rfind ("1 ", 0) == 0; });
-            const double recStart = nowMs();
+            dj.waitSaid ("recording to", before, 0, &startedAt);
             program->waitForLine ([] (const std::string&) { return false; }, kRecordSeconds);
             dj.press ("MainComponent.0/TextButton.0");
-            const double recordedFor = nowMs() - recStart;
-            const auto said = dj.waitSaid ("recorded", before);
+            const auto said = dj.waitSaid ("recorded", before, 0, &stoppedAt);
+            const double recordedFor = stoppedAt - startedAt;
             EXPECT_EQ (said.find ("missing"), std::string::npos) << said;
 
             // The DIG window opens and closes.
