@@ -1,8 +1,10 @@
+#include "PeerPaint.h"
 #include "control/Router.h"
 #include "engine/Engine.h"
 #include "library/Folders.h"
 #include "library/Library.h"
 #include "look/LookAndFeel.h"
+#include "look/Palette.h"
 #include "ui/Cover.h"
 #include "ui/DeckView.h"
 
@@ -90,32 +92,40 @@ struct PlayingDeck
     ui::DeckView view { engine, router, 1 };
 };
 
-// The header as the refresh repaints it every 32 ms: the panel's own drawing
-// and the GAIN and ON children clipped to the header. Budget 0.5 ms a deck.
+// A playing panel on a window of the display as the main window's timer
+// runs it every 32 ms: its refresh, then the paint of what that refresh
+// marked dirty (header, waves, platter, lit buttons) through the window's
+// peer, parents included. Budget 0.5 ms for the header's part of it.
 void headerRepaint (benchmark::State& state)
 {
     guiUntilExit();
+    if (! bench::haveDisplay())
+    {
+        state.SkipWithError ("needs a display: run under xvfb-run -a");
+        return;
+    }
     const bool compact = state.range (0) != 0;
     PlayingDeck deck (compact);
-    juce::Image image (juce::Image::ARGB, deck.view.getWidth(), deck.view.getHeight(), true);
+    bench::Desk desk (deck.view.getWidth(), deck.view.getHeight(), look::pal().background);
+    desk.addAndMakeVisible (deck.view);
+    desk.show();
     int tick = 0;
-    double seconds = 0;
+    bench::Frames frames, header;
     for (auto _ : state)
     {
         deck.play (tick++);
         const auto start = std::chrono::steady_clock::now();
-        {
-            juce::Graphics g (image);
-            g.reduceClipRegion (deck.view.headerArea);
-            deck.view.paintEntireComponent (g, false);
-        }
-        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize (image.getPixelAt (1, 1));
+        deck.view.refresh();
+        const double refreshMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        frames.ms.push_back (refreshMs + desk.flush());
+        // the header alone, as a refresh that moved only its texts leaves it
+        deck.view.repaint (deck.view.headerArea);
+        header.ms.push_back (desk.flush());
     }
-    const double ms = seconds / (double) state.iterations() * 1000.0;
-    state.counters["header_ms"] = ms;
-    state.SetLabel (std::string (compact ? "compact wide" : "full") + ": header repaint " + std::to_string (ms)
-                    + " ms (budget 0.5 ms)");
+    state.counters["refresh_paint_ms"] = frames.mean();
+    state.counters["header_ms"] = header.mean();
+    state.SetLabel (std::string (compact ? "compact wide" : "full") + ": refresh and paint " + frames.text()
+                    + "; header repaint " + std::to_string (header.mean()) + " ms (budget 0.5 ms)");
     ui::clearCovers();
 }
 BENCHMARK (headerRepaint)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);

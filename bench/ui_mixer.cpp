@@ -1,5 +1,7 @@
+#include "PeerPaint.h"
 #include "engine/Engine.h"
 #include "look/LookAndFeel.h"
+#include "look/Palette.h"
 #include "ui/MixerView.h"
 
 #include <benchmark/benchmark.h>
@@ -12,8 +14,9 @@ namespace
 using namespace corandel;
 
 // One refresh of the mixer panel as the main window's timer runs it, plus
-// the paint of what that refresh marks: the six meters, the LIMIT readout,
-// the valve in TUBO, and a knob a controller is turning. Budget 0.5 ms.
+// the paint of what that refresh marks (meters, the LIMIT readout, the
+// valve in TUBO, a knob a controller is turning) through the peer of a
+// window on the display. Budget 0.5 ms.
 void refreshAndRepaint (benchmark::State& state)
 {
     static juce::ScopedJuceInitialiser_GUI gui;
@@ -28,7 +31,15 @@ void refreshAndRepaint (benchmark::State& state)
     ui::MixerView view (engine);
     view.setBounds (0, 0, decks == 4 ? 472 : 354, decks == 4 ? 481 : 520);
     view.setDecks (decks);
-    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+    if (! bench::haveDisplay())
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        state.SkipWithError ("needs a display: run under xvfb-run -a");
+        return;
+    }
+    bench::Desk desk (view.getWidth(), view.getHeight(), look::pal().background);
+    desk.addAndMakeVisible (view);
+    desk.show();
 
     int tick = 0;
     double seconds = 0;
@@ -45,23 +56,11 @@ void refreshAndRepaint (benchmark::State& state)
         p.channels[0].hi = 0.3f + 0.001f * (float) (tick % 100);
         ++tick;
 
+        // what the refresh marked is painted through the window's peer
         const auto start = std::chrono::steady_clock::now();
         view.refresh();
-        juce::RectangleList<int> dirty;
-        for (int c = 0; c < decks; ++c)
-            dirty.add (view.channels[(size_t) c]->meter.getBounds());
-        dirty.add (view.meterL.getBounds());
-        dirty.add (view.meterR.getBounds());
-        dirty.add (view.limitArea);
-        dirty.add (view.tubeArea.isEmpty() ? view.tubeArea : view.tubeArea.expanded (ui::MixerView::kValveGlowReach));
-        dirty.add (view.channels[0]->hi.getBounds());
-        {
-            juce::Graphics g (image);
-            g.reduceClipRegion (dirty);
-            view.paintEntireComponent (g, false);
-        }
         seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize (image.getPixelAt (1, 1));
+        seconds += desk.flush() / 1000.0;
     }
     const double ms = seconds / (double) state.iterations() * 1000.0;
     state.counters["refresh_repaint_ms"] = ms;

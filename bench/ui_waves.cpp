@@ -1,6 +1,7 @@
 // Drawing cost of the waveforms and the platter, in milliseconds per paint
 // (medians), on a dark skin and on the day skin.
 
+#include "PeerPaint.h"
 #include "engine/Engine.h"
 #include "look/LookAndFeel.h"
 #include "look/Palette.h"
@@ -80,18 +81,14 @@ double median (std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Times each call of paint, reports the median in ms beside its budget.
-template <typename Paint>
-void timePaints (benchmark::State& state, const std::string& what, double budgetMs, Paint&& paint)
+// Times each frame, reports the median in ms beside its budget.
+template <typename Frame>
+void report (benchmark::State& state, const std::string& what, double budgetMs, Frame&& frame)
 {
     std::vector<double> ms;
-    paint();
+    frame();
     for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        paint();
-        ms.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
-    }
+        ms.push_back (frame());
     const double med = median (ms), worst = *std::max_element (ms.begin(), ms.end());
     state.counters["median_ms"] = med;
     state.counters["max_ms"] = worst;
@@ -100,7 +97,44 @@ void timePaints (benchmark::State& state, const std::string& what, double budget
                     + ", slowest " + std::to_string (worst) + " ms");
 }
 
-// A lane or deck wave of w x h playing on, one paint per 16 ms tick.
+// Times each call of paint.
+template <typename Paint>
+void timePaints (benchmark::State& state, const std::string& what, double budgetMs, Paint&& paint)
+{
+    report (state, what, budgetMs, [&]
+    {
+        const auto start = std::chrono::steady_clock::now();
+        paint();
+        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    });
+}
+
+// A view on a window of the display, over the window's background, as the
+// live program has it: each frame is one tick's refresh and the paint of
+// what it marked dirty, through the window's peer.
+template <typename Tick>
+void timeOnScreen (benchmark::State& state, juce::Component& view, int w, int h, const std::string& what,
+                   double budgetMs, juce::Colour ground, Tick&& tick)
+{
+    if (! bench::haveDisplay())
+    {
+        state.SkipWithError ("needs a display: run under xvfb-run -a");
+        return;
+    }
+    bench::Desk desk (w, h, ground);
+    desk.addAndMakeVisible (view);
+    view.setBounds (0, 0, w, h);
+    desk.show();
+    report (state, what, budgetMs, [&]
+    {
+        const auto start = std::chrono::steady_clock::now();
+        tick();
+        const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        return ms + desk.flush();
+    });
+}
+
+// A lane or deck wave of w x h playing on, one refresh and paint per 16 ms tick.
 void wavePaint (benchmark::State& state, int skin, int w, int h, bool strip, double zoom, double budget)
 {
     auto& wd = world();
@@ -108,14 +142,11 @@ void wavePaint (benchmark::State& state, int skin, int w, int h, bool strip, dou
     ui::ScrollingWave wave (wd.engine, 0);
     wave.strip = strip;
     wave.zoom = zoom;
-    wave.setBounds (0, 0, w, h);
-    wave.refresh();
-    juce::Image image (juce::Image::RGB, w, h, false);
-    juce::Graphics g (image);
-    timePaints (state, std::to_string (w) + "x" + std::to_string (h) + (strip ? " lane" : " deck wave"), budget, [&]
+    timeOnScreen (state, wave, w, h, std::to_string (w) + "x" + std::to_string (h) + (strip ? " lane" : " deck wave"),
+                  budget, look::pal().background, [&]
     {
         wd.tick (0);
-        wave.paint (g);
+        wave.refresh();
     });
     look::skinIndex() = 0;
 }
@@ -167,15 +198,11 @@ void overviewPaint (benchmark::State& state, int skin)
     auto& wd = world();
     look::skinIndex() = skin;
     ui::Overview overview (wd.engine, 0);
-    overview.setBounds (0, 0, 704, 16);
-    overview.refresh();
-    juce::Image image (juce::Image::RGB, 704, 16, false);
-    juce::Graphics g (image);
-    overview.paint (g);
-    timePaints (state, "704x16 overview paint, 6-minute track", 0.1, [&]
+    timeOnScreen (state, overview, 704, 16, "704x16 overview refresh and paint, 6-minute track", 0.1,
+                  look::pal().background, [&]
     {
         wd.tick (0);
-        overview.paint (g);
+        overview.refresh();
     });
     look::skinIndex() = 0;
 }
@@ -191,19 +218,17 @@ void overviewRebuild (benchmark::State& state, int skin)
     look::skinIndex() = 0;
 }
 
+// Every second tick, as the deck panel refreshes it, over the panel's colour.
 void platterPaint (benchmark::State& state, int skin)
 {
     auto& wd = world();
     look::skinIndex() = skin;
     ui::Platter platter (wd.engine, 0);
-    platter.setBounds (0, 0, 220, 220);
-    juce::Image image (juce::Image::RGB, 220, 220, false);
-    juce::Graphics g (image);
-    timePaints (state, "220x220 platter", 0.6, [&]
+    timeOnScreen (state, platter, 220, 220, "220x220 platter", 0.6, look::pal().panel, [&]
     {
         wd.tick (0);
-        g.fillAll (look::pal().panel);
-        platter.paint (g);
+        wd.tick (0);
+        platter.refresh();
     });
     look::skinIndex() = 0;
 }

@@ -1,8 +1,15 @@
+// The main window as the running program paints it: on a desktop window,
+// one timer tick after another, each frame's dirty region painted through
+// the window's peer. The tick is the message thread's work per 16 ms; its
+// share of a core at 62.5 ticks a second is printed against the budgets.
+
+#include "PeerPaint.h"
 #include "control/Router.h"
 #include "engine/Engine.h"
 #include "library/Folders.h"
 #include "library/Library.h"
 #include "look/LookAndFeel.h"
+#include "ui/WaveTracks.h"
 #include "window/MainComponent.h"
 
 #include <benchmark/benchmark.h>
@@ -11,19 +18,34 @@ namespace
 {
 using namespace corandel;
 
+constexpr double kTickMs = 16.0;
+
+// JUCE stays up until the process ends (see the deck benchmark).
+void guiUntilExit()
+{
+    static auto* gui = new juce::ScopedJuceInitialiser_GUI;
+    juce::ignoreUnused (gui);
+}
+
 // A main window over its own engine, library and router, in a scratch
-// application-support folder.
+// application-support folder, shown on the display.
 struct Frame
 {
-    Frame()
+    explicit Frame (int deckCount)
     {
+        guiUntilExit();
         root.createDirectory();
         setAppSupportFolder (root.getChildFile ("support"));
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         main = std::make_unique<MainComponent> (engine, library, router, devices, settings);
-        engine.masterDeck = 0;
-        engine.decks[0].status.bpm = 124.0;
+        main->setDecks (deckCount);
+        main->setSize (1440, 920);
         main->say ("deck 1:  a track   124.0 BPM   8A min");
+        if (bench::haveDisplay())
+        {
+            bench::showOnDesktop (*main);
+            flush();
+        }
     }
     ~Frame()
     {
@@ -33,7 +55,37 @@ struct Frame
         root.deleteRecursively();
     }
 
-    juce::ScopedJuceInitialiser_GUI gui;
+    void load (int deck)
+    {
+        auto track = test::musicTrack (360, 122 + 2 * deck, 0.15);
+        track->title = "TRACK " + juce::String (deck + 1);
+        engine.load (deck, track, {});
+        auto& s = engine.decks[(size_t) deck].status;
+        s.loaded = true;
+        s.length = 360;
+        s.position = 60 + 10 * deck;
+        s.gridBpm = track->analysis.bpm;
+        s.bpm = track->analysis.bpm;
+        s.firstBeat = track->analysis.firstBeat;
+        s.cue = 58 + 10 * deck;
+        s.hot[0] = 64 + 10 * deck;
+        s.gridVersion = 1;
+        s.stamp = juce::Time::getMillisecondCounterHiRes();
+    }
+
+    // The audio thread's publication of a deck playing on by one tick.
+    void play (int deck)
+    {
+        auto& s = engine.decks[(size_t) deck].status;
+        s.audible = true;
+        s.speed = 1;
+        s.position = s.position.load() + kTickMs / 1000.0;
+        s.stamp = juce::Time::getMillisecondCounterHiRes();
+        engine.params.peak[deck] = (float) (0.3 + 0.5 * std::abs (std::sin (s.position.load() * 8.0)));
+    }
+
+    double flush() { return bench::paintDirty (*main); }
+
     juce::File root = juce::File::createTempFile ("corandel-bench");
     look::LookAndFeel lookAndFeel;
     Engine engine;
@@ -44,37 +96,97 @@ struct Frame
     std::unique_ptr<MainComponent> main;
 };
 
-void paintArea (benchmark::State& state, bool headerOnly)
+// Ticks of the window: refresh and paint of each, decks 0 .. playing-1 playing.
+void ticks (benchmark::State& state, int deckCount, int loaded, int playing, double budgetPercent)
 {
-    Frame frame;
-    auto& m = *frame.main;
-    juce::Image image (juce::Image::ARGB, m.getWidth(), m.getHeight(), true);
+    if (! bench::haveDisplay())
+    {
+        state.SkipWithError ("needs a display: run under xvfb-run -a");
+        return;
+    }
+    Frame frame (deckCount);
+    for (int d = 0; d < loaded; ++d)
+        frame.load (d);
+    for (int i = 0; i < 30; ++i)   // the first tenth ticks and tiles out of the way
+    {
+        for (int d = 0; d < playing; ++d)
+            frame.play (d);
+        frame.main->timerCallback();
+        frame.flush();
+    }
+
+    bench::Frames tick, paint;
     for (auto _ : state)
     {
-        juce::Graphics g (image);
-        if (headerOnly)
-        {
-            // what the 10th tick repaints: lamp with CPU reading, status line, MASTER box
-            for (auto area : { m.midiLampArea.withLeft (m.midiLampArea.getX() - 60), m.statusArea, m.masterArea })
-            {
-                juce::Graphics::ScopedSaveState keep (g);
-                g.reduceClipRegion (area);
-                m.paint (g);
-            }
-        }
-        else
-        {
-            m.paintEntireComponent (g, true);
-        }
+        for (int d = 0; d < playing; ++d)
+            frame.play (d);
+        const auto start = std::chrono::steady_clock::now();
+        frame.main->timerCallback();
+        const double refreshMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        const double paintMs = frame.flush();
+        paint.ms.push_back (paintMs);
+        tick.ms.push_back (refreshMs + paintMs);
     }
+    const double share = tick.mean() / kTickMs * 100.0;
+    state.counters["core_percent"] = share;
+    state.counters["paint_p99_ms"] = paint.at (0.99);
+    state.counters["paint_max_ms"] = paint.at (1.0);
+    state.SetLabel (std::to_string (share) + " % of a core at 62.5 ticks/s (budget " + std::to_string (budgetPercent)
+                    + " %); tick " + tick.text() + "; paint " + paint.text()
+                    + (playing > 0 ? " (budget 8 ms at worst)" : ""));
 }
 
-// The whole 1440 x 920 window with its stand-in views, in milliseconds per paint.
-void BM_MainWindowPaint (benchmark::State& state) { paintArea (state, false); }
-// The header areas the timer repaints every 160 ms.
-void BM_MainWindowHeaderRepaint (benchmark::State& state) { paintArea (state, true); }
+// Nothing playing: two empty decks, four loaded decks. Four decks playing.
+void BM_WindowTicksIdleEmpty (benchmark::State& s) { ticks (s, 2, 0, 0, 3.0); }
+void BM_WindowTicksIdleLoaded (benchmark::State& s) { ticks (s, 4, 4, 0, 3.0); }
+void BM_WindowTicksFourPlaying (benchmark::State& s) { ticks (s, 4, 4, 4, 20.0); }
 
-BENCHMARK (BM_MainWindowPaint)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_MainWindowHeaderRepaint)->Unit (benchmark::kMillisecond);
+// The whole window repainted at once (a skin change, a resize).
+void BM_MainWindowPaint (benchmark::State& state)
+{
+    if (! bench::haveDisplay())
+    {
+        state.SkipWithError ("needs a display: run under xvfb-run -a");
+        return;
+    }
+    Frame frame (4);
+    for (int d = 0; d < 4; ++d)
+        frame.load (d);
+    frame.main->timerCallback();
+    bench::Frames paint;
+    for (auto _ : state)
+    {
+        frame.main->repaint();
+        paint.ms.push_back (frame.flush());
+    }
+    state.SetLabel ("1440x920, four decks: " + paint.text());
+}
+
+// What the 10th tick repaints when the header moves: the lamp with the CPU
+// reading, the status line and the MASTER box.
+void BM_MainWindowHeaderRepaint (benchmark::State& state)
+{
+    if (! bench::haveDisplay())
+    {
+        state.SkipWithError ("needs a display: run under xvfb-run -a");
+        return;
+    }
+    Frame frame (2);
+    auto& m = *frame.main;
+    bench::Frames paint;
+    for (auto _ : state)
+    {
+        for (auto area : { m.midiLampArea.withLeft (m.midiLampArea.getX() - 60), m.statusArea, m.masterArea })
+            m.repaint (area);
+        paint.ms.push_back (frame.flush());
+    }
+    state.SetLabel ("header areas: " + paint.text());
+}
+
+BENCHMARK (BM_WindowTicksIdleEmpty)->Iterations (300)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_WindowTicksIdleLoaded)->Iterations (300)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_WindowTicksFourPlaying)->Iterations (600)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_MainWindowPaint)->Iterations (40)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_MainWindowHeaderRepaint)->Iterations (300)->Unit (benchmark::kMillisecond);
 
 } // namespace

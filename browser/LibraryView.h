@@ -4,6 +4,7 @@
 #include "browser/RefreshGate.h"
 #include "engine/Engine.h"
 #include "library/Library.h"
+#include "ui/Drawn.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -269,6 +270,7 @@ public:
     // Polls and list refreshes asked for (the frame's tick schedule is
     // checked with these).
     int refreshes = 0;
+    ui::Drawn<3> statusDrawn;
     int listRebuilds = 0;
 
     std::function<void (const juce::File&, int deck, bool shift)> onLoad;

@@ -2,6 +2,7 @@
 
 #include "browser/Camelot.h"
 #include "browser/TrackFilter.h"
+#include "look/Palette.h"
 #include "ui/Cover.h"
 
 namespace corandel::ui
@@ -162,7 +163,9 @@ void LibraryView::refresh()
         listenButton.setButtonText (listening ? "STOP" : "LISTEN");
         listenBar.repaint();
     }
-    repaint (statusArea);
+    // the row counts and the scan's progress: repainted when their text moves
+    if (statusDrawn.moved ({ ui::textKey (statusText()), look::skinGeneration(), statusArea.getWidth() }))
+        repaint (statusArea);
 }
 
 // The rows index the entries: once those are replaced, the rows are rebuilt

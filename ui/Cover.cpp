@@ -106,6 +106,11 @@ void drawRecord (juce::Graphics& g, juce::Rectangle<float> r, const juce::Path& 
 }
 } // namespace
 
+bool hasCover (const juce::File& file)
+{
+    return coverOf (file).isValid();
+}
+
 void drawCover (juce::Graphics& g, juce::Rectangle<float> r, const juce::File& file,
                 juce::Colour colour, float corner)
 {

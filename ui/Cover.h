@@ -11,6 +11,9 @@ namespace corandel::ui
 void drawCover (juce::Graphics& g, juce::Rectangle<float> r, const juce::File& file,
                 juce::Colour colour, float corner);
 
+// Whether drawCover would draw the track's own picture (decoding it once).
+bool hasCover (const juce::File& file);
+
 // The browser's list refresh: forgets the tracks that had no picture, so a
 // cover written since is seen; decoded covers stay (a grid save refreshes the
 // browsers many times a minute, and decoding them all again each time is waste).

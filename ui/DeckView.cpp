@@ -32,6 +32,7 @@ DeckView::DeckView (Engine& e, Router& r, int d)
     : engine (e), router (r), deck (d), overview (e, d), wave (e, d), platter (e, d),
       gain ("GAIN", look::deckColour (d), -12.0, 12.0, 0.0, true)
 {
+    setOpaque (true);   // the ground image covers the bounds, corners in the background
     router.padMode[deck].store (0);
     buildViews();
     buildTransport();

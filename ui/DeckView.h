@@ -5,6 +5,7 @@
 #include "intake/Analysis.h"
 #include "library/Library.h"
 #include "ui/DeckViewLayout.h"
+#include "ui/Drawn.h"
 #include "ui/Knob.h"
 #include "ui/Overview.h"
 #include "ui/Platter.h"
@@ -179,15 +180,32 @@ private:
     static void snapArrived (juce::Component::SafePointer<DeckView> panel, const SnapResult& result);
 
     // Drawing (DeckViewPaint.cpp).
-    void paintGround (juce::Graphics& g);
-    void paintWells (juce::Graphics& g);
+    void paintStill (juce::Graphics& g);
+    void paintGround (juce::Graphics& g, bool audible);
+    std::array<juce::Rectangle<int>, 5> wellAreas() const;
+    void paintWells (juce::Graphics& g, const std::array<juce::Rectangle<int>, 5>& wells);
+    struct Still
+    {
+        juce::Image image;
+        float scale = 0;
+        int skin = -1, generation = -1;
+        std::array<juce::Rectangle<int>, 5> wells {};
+        bool audible = false, dragOver = false;
+        juce::Rectangle<int> size;
+    } still;
     void paintHeader (juce::Graphics& g);
     void paintLoaded (juce::Graphics& g, const Track& track, const HeaderTexts& parts);
     void paintTempoText (juce::Graphics& g);
     void paintGridLabel (juce::Graphics& g);
     void paintLockedHint (juce::Graphics& g);
 
-    // Refresh (DeckViewRefresh.cpp).
+    // Refresh (DeckViewRefresh.cpp): the header, tempo text and GRID label
+    // repaint only when what they would draw differs from what they drew.
+    using HeaderSignature = Drawn<14>::Values;
+    HeaderSignature headerSignature() const;
+    Drawn<14> headerDrawn;
+    Drawn<4> tempoDrawn;
+    Drawn<6> gridDrawn;
     void refreshButtons();
     void refreshTempo();
     void refreshPads();

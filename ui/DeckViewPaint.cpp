@@ -1,6 +1,6 @@
 // What a deck panel draws itself: ground, playing bar, outline, the wells
-// behind its groups, the header, the tempo offset, the GRID label and the
-// hint that the grid is locked. Colours are looked up at every paint.
+// behind its groups (kept in an image), the header, the tempo offset, the
+// GRID label and the hint that the grid is locked.
 
 #include "ui/DeckView.h"
 
@@ -47,24 +47,24 @@ juce::Colour secondary (const look::Palette& p)
 
 void DeckView::paint (juce::Graphics& g)
 {
-    paintGround (g);
-    paintWells (g);
+    paintStill (g);
     paintHeader (g);
     paintTempoText (g);
     paintGridLabel (g);
     paintLockedHint (g);
 }
 
-void DeckView::paintGround (juce::Graphics& g)
+void DeckView::paintGround (juce::Graphics& g, bool audible)
 {
     const auto& p = look::pal();
     const auto colour = look::deckColour (deck);
     const float W = (float) getWidth(), H = (float) getHeight();
+    // the corners show the window's background: the panel is opaque
+    g.fillAll (p.background);
     const auto top = p.light ? p.raised : p.raised.interpolatedWith (colour, 0.04f);
     g.setGradientFill (juce::ColourGradient::vertical (top, 0.0f, p.panel, std::min (H, 220.0f)));
     g.fillRoundedRectangle (0, 0, W, H, 4.0f);
 
-    const bool audible = status().audible.load();
     g.setColour (colour.withAlpha ((juce::uint8) (audible ? 230 : 89)));
     g.fillRoundedRectangle (6, 0, W - 12, 2, 1.0f);
     if (audible && ! p.light)
@@ -77,7 +77,39 @@ void DeckView::paintGround (juce::Graphics& g)
     g.drawRoundedRectangle (0.5f, 0.5f, W - 1, H - 1, 4.0f, dragOver ? 2.0f : 1.0f);
 }
 
-void DeckView::paintWells (juce::Graphics& g)
+// The ground and the wells change only with the layout, the skin, the
+// playing bar and a drag over the panel: they are drawn once into an opaque
+// image, and every repaint of a text or a child blits from it.
+void DeckView::paintStill (juce::Graphics& g)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto wells = wellAreas();
+    const bool audible = status().audible.load();
+    auto& c = still;
+    const bool stale = c.image.isNull() || c.scale != scale || c.skin != look::skinIndex()
+                       || c.generation != look::skinGeneration() || c.wells != wells || c.audible != audible
+                       || c.dragOver != dragOver || c.size != getLocalBounds();
+    if (stale && getWidth() > 0 && getHeight() > 0)
+    {
+        c.image = juce::Image (juce::Image::RGB, std::max (1, juce::roundToInt ((float) getWidth() * scale)),
+                               std::max (1, juce::roundToInt ((float) getHeight() * scale)), false);
+        juce::Graphics ig (c.image);
+        ig.addTransform (juce::AffineTransform::scale (scale));
+        paintGround (ig, audible);
+        paintWells (ig, wells);
+        c.scale = scale;
+        c.skin = look::skinIndex();
+        c.generation = look::skinGeneration();
+        c.wells = wells;
+        c.audible = audible;
+        c.dragOver = dragOver;
+        c.size = getLocalBounds();
+    }
+    if (! c.image.isNull())
+        g.drawImageTransformed (c.image, juce::AffineTransform::scale (1.0f / c.scale));
+}
+
+std::array<juce::Rectangle<int>, 5> DeckView::wellAreas() const
 {
     // TAP sits in SNAP's row in some layouts and in the switch column in others
     const bool tapBySnap = std::abs (tap.getY() - snap.getY()) < 4;
@@ -96,8 +128,13 @@ void DeckView::paintWells (juce::Graphics& g)
         transportWell = transport.getUnion (switches);
         switches = {};
     }
+    return { transportWell, switches, pads, loop, tempoWell };
+}
+
+void DeckView::paintWells (juce::Graphics& g, const std::array<juce::Rectangle<int>, 5>& wells)
+{
     const auto colour = look::deckColour (deck);
-    for (const auto& r : { transportWell, switches, pads, loop, tempoWell })
+    for (const auto& r : wells)
         look::drawWell (g, r.toFloat(), colour);
 }
 

@@ -5,6 +5,10 @@
 #include "ui/DeckView.h"
 
 #include "control/Actions.h"
+#include "look/Palette.h"
+#include "ui/Cover.h"
+#include "ui/DeckViewTexts.h"
+#include "ui/GridMoved.h"
 #include "ui/TimeText.h"
 
 #include <cmath>
@@ -43,9 +47,41 @@ void DeckView::refresh()
     refreshButtons();
     refreshTempo();
     refreshPads();
-    repaint (headerArea);
-    repaint (tempoText);
-    repaint (gridLabel);
+    if (headerDrawn.moved (headerSignature()))
+        repaint (headerArea);
+    if (tempoDrawn.moved ({ textKey (tempoOffset (status().tempoPercent.load())), look::skinGeneration(),
+                            tempoText.getWidth(), tempoText.getHeight() }))
+        repaint (tempoText);
+    double ms = 0, gridBpm = 0, heardBpm = 0;
+    const bool moved = gridMovedBy (engine, deck, ms, gridBpm, heardBpm);
+    const auto label = gridLabelText (moved, ms, gridBpm, heardBpm, gridEdit);
+    if (gridDrawn.moved ({ textKey (label.text), label.deckColour, label.mono, look::skinGeneration(),
+                           gridLabel.getWidth(), gridLabel.getHeight() }))
+        repaint (gridLabel);
+}
+
+// Everything the header draws: the track and its cover and tags, the tempo,
+// the times as their texts, the waiting load, the area and the skin.
+DeckView::HeaderSignature DeckView::headerSignature() const
+{
+    const auto& s = status();
+    const auto track = engine.trackOf (deck);
+    const bool shown = track != nullptr && s.loaded.load();
+    HeaderSignature v { look::skinIndex(), look::skinGeneration(), headerArea.getWidth(), headerArea.getHeight(),
+                        pointerKey (shown ? track.get() : nullptr), textKey (loading) };
+    if (! shown)
+        return v;
+    const Tags tags = tagsFor ? tagsFor (track->file) : Tags();
+    const double length = s.length.load(), position = s.position.load();
+    v[6] = hasCover (track->file);
+    v[7] = tags.colour;
+    v[8] = tags.energy;
+    v[9] = textKey (headerBpm (s.bpm.load()));
+    v[10] = s.sync.load();
+    v[11] = textKey (remainingText (length, position));
+    v[12] = remainingWarns (length, position, s.audible.load());
+    v[13] = textKey (timeText (position, false));
+    return v;
 }
 
 void DeckView::refreshButtons()

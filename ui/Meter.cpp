@@ -40,7 +40,24 @@ void Meter::feed (float newPeak)
             peak *= 0.93f;
         --hold;
     }
-    repaint();
+    if (drawn.moved (signature()))
+        repaint();
+}
+
+Meter::Signature Meter::signature() const
+{
+    // the segment rule of segmentColour, counted once for the whole meter
+    std::int64_t lit = 0, peakAt = -1;
+    const float fl = fraction (level), fp = fraction (peak);
+    for (int j = 0; j < kSegments; ++j)
+    {
+        const float m = ((float) j + 0.5f) / (float) kSegments;
+        if (fl >= m)
+            lit = j + 1;
+        else if (peakAt < 0 && std::abs (m - fp) < 1.0f / 32.0f - 1e-5f)
+            peakAt = j;
+    }
+    return { lit, peakAt, role, look::skinIndex(), look::skinGeneration() };
 }
 
 float Meter::fraction (float amplitude) noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Drawn.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace corandel::ui
@@ -17,7 +19,8 @@ public:
     static constexpr int kSegments = 16;
 
     // The owners' refresh rule: level falls off by 0.82 a refresh, a peak is
-    // held for 25 refreshes and then decays by 0.93 a refresh.
+    // held for 25 refreshes and then decays by 0.93 a refresh. Repaints only
+    // when a segment changes.
     void feed (float newPeak);
 
     // Where a linear amplitude sits on the scale, 0 (empty) .. 1 (full).
@@ -27,6 +30,14 @@ public:
     juce::Colour segmentColour (int j) const;
     juce::Rectangle<float> segmentBounds (int j) const;
 
+    // What the segments show: how many are lit, which one holds the peak,
+    // the role and the skin.
+    using Signature = Drawn<5>::Values;
+    Signature signature() const;
+
     void paint (juce::Graphics& g) override;
+
+private:
+    Drawn<5> drawn;
 };
 } // namespace corandel::ui

@@ -49,6 +49,7 @@ MixerView::MixerView (Engine& e)
       phones ("PHONES", look::pal().text, 0.0, 1.0, 0.7, false),
       drive ("DRIVE", look::pal().hot, 0.0, 1.0, 0.35, false)
 {
+    setOpaque (true);   // the ground image covers the bounds, corners in the background
     meterL.role = meterR.role = 4;
     for (int c = 0; c < 4; ++c)
         buildChannel (c);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "ui/Drawn.h"
 #include "ui/Knob.h"
 #include "ui/Meter.h"
 
@@ -77,6 +78,8 @@ private:
         std::array<bool, 4> heard {};
     };
     Ground ground;
+    Drawn<4> valveDrawn;   // the glow and the valve's place it was last repainted with
+    Drawn<5> limitDrawn;   // the LIMIT readout's text and colour
     std::array<bool, 4> heard {};   // the decks' audible flags the plates last showed
 
     std::vector<juce::Rectangle<int>> groundShapes() const;

@@ -65,8 +65,8 @@ void MixerView::paint (juce::Graphics& g)
                        || ground.heard != heard;
     if (stale && getWidth() > 0 && getHeight() > 0)
     {
-        ground.image = juce::Image (juce::Image::ARGB, std::max (1, juce::roundToInt ((float) getWidth() * scale)),
-                                    std::max (1, juce::roundToInt ((float) getHeight() * scale)), true);
+        ground.image = juce::Image (juce::Image::RGB, std::max (1, juce::roundToInt ((float) getWidth() * scale)),
+                                    std::max (1, juce::roundToInt ((float) getHeight() * scale)), false);
         juce::Graphics ig (ground.image);
         ig.addTransform (juce::AffineTransform::scale (scale));
         paintGround (ig);
@@ -96,6 +96,8 @@ void MixerView::paintGround (juce::Graphics& g)
 {
     const auto& pal = look::pal();
     const auto bounds = getLocalBounds().toFloat();
+    // the corners show the window's background: the panel is opaque
+    g.fillAll (pal.background);
     g.setColour (pal.panel);
     g.fillRoundedRectangle (bounds, 4.0f);
     g.setColour (pal.rule);

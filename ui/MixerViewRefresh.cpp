@@ -1,7 +1,9 @@
 #include "fx/MixFxKnob.h"
+#include "look/Palette.h"
 #include "ui/MixerView.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace corandel::ui
 {
@@ -61,7 +63,9 @@ void MixerView::refresh()
     }
 
     drive.show (p.drive.load());
-    if (isTubo (t))
+    // the glow is drawn in alphas of whole bytes: a change below one is not seen
+    const auto glow = (std::int64_t) std::lround (std::clamp (p.driveGlow.load(), 0.0f, 1.0f) * 255.0f * 4.0f);
+    if (isTubo (t) && valveDrawn.moved ({ glow, look::skinGeneration(), tubeArea.getWidth(), tubeArea.getHeight() }))
     {
         // with the glow around the tube, so the halo never lags the filament
         const auto valve = tubeArea.expanded (kValveGlowReach).getIntersection (getLocalBounds());
@@ -83,7 +87,10 @@ void MixerView::refresh()
         fxButtons[(size_t) i].setToggleState (p.fxType.load() == i, juce::dontSendNotification);
     meterL.feed (p.masterPeak[0].load());
     meterR.feed (p.masterPeak[1].load());
-    repaint (limitArea.getIntersection (getLocalBounds()));
+    const float reduction = p.gainReduction.load();
+    if (limitDrawn.moved ({ ui::textKey (limitText (reduction)), reduction > 0.5f, look::skinGeneration(),
+                            limitArea.getWidth(), limitArea.getHeight() }))
+        repaint (limitArea.getIntersection (getLocalBounds()));
 }
 
 // A plate lights while its deck is heard; it is repainted only when that changes.

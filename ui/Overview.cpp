@@ -29,7 +29,26 @@ void Overview::refresh()
         track = engine->trackOf (deck);
         rebuild();
     }
-    repaint();
+    if (drawn.moved (signature()))
+        repaint();
+}
+
+Overview::Signature Overview::signature() const
+{
+    const auto& s = status();
+    const int w = getWidth();
+    const double length = s.length.load(), position = s.position.load();
+    const bool shown = track != nullptr && length > 0;
+    const auto at = [&] (double time) { return shown ? pixelKey (time / length * w) : 0; };
+    // markers are drawn at whole pixels cut from their times: their times themselves count
+    Signature v { pointerKey (track.get()), shown, w, getHeight(), look::skinGeneration(), at (position),
+                  exactKey (s.cue.load()),
+                  colourKey (shown ? playheadColour (length, position, s.audible.load(), juce::Time::getMillisecondCounter())
+                                   : juce::Colour()),
+                  seenVersion, exactKey (length) };
+    for (size_t i = 0; i < 8; ++i)
+        v[10 + i] = exactKey (s.hot[i].load());
+    return v;
 }
 
 void Overview::paint (juce::Graphics& g)

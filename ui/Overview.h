@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "ui/Drawn.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,7 +19,8 @@ public:
 
     // Renders the waveform image again from track.
     void rebuild();
-    // Takes the deck's track again when its grid version moved, then repaints.
+    // Takes the deck's track again when its grid version moved, then repaints
+    // when what the strip would draw has changed.
     void refresh();
 
     void paint (juce::Graphics& g) override;
@@ -43,7 +45,13 @@ public:
     bool seeking = false;
     static constexpr int kDragPixels = 3;
 
+    // What the strip shows now: track, playhead, cue and hot cues to the
+    // pixel, the playhead's colour, size and skin.
+    using Signature = Drawn<18>::Values;
+    Signature signature() const;
+
 private:
+    Drawn<18> drawn;
     const DeckStatus& status() const;
     void seekTo (int x);
 };

@@ -30,12 +30,20 @@ void Platter::send (Cmd kind, double value)
 
 void Platter::refresh()
 {
-    const double position = status().position.load();
-    if (std::abs (position - shownPosition) > 0.0001)
-    {
-        shownPosition = position;
-        repaint();
-    }
+    if (! drawn.moved (signature()))
+        return;
+    shownPosition = status().position.load();
+    repaint();
+}
+
+Platter::Signature Platter::signature() const
+{
+    const auto& s = status();
+    const double length = s.length.load();
+    const double played = length > 0 ? std::clamp (s.position.load() / length, 0.0, 1.0) : -1.0;
+    return { getWidth(), getHeight(), look::skinGeneration(), s.loaded.load(), s.audible.load(),
+             s.scratching.load(), pixelKey (markerAngle (playheadOf (*engine, deck)) / (2 * kPi) * kSteps),
+             pixelKey (played * kSteps), look::skinIndex() };
 }
 
 float Platter::angleOf (juce::Point<float> p) const
@@ -75,18 +83,16 @@ float Platter::markerAngle (double t)
     return (float) (turns * 2.0 * juce::MathConstants<double>::pi);
 }
 
-void Platter::paint (juce::Graphics& g)
+// The record without its marker and ring: disc, lamps, grooves, label and
+// spindle change only with the size, the skin and the deck's lamps.
+void Platter::paintDisc (juce::Graphics& g, bool audible, bool loaded) const
 {
     const auto& p = look::pal();
-    const auto& s = status();
     const float w = (float) getWidth(), h = (float) getHeight();
     const float d = std::min (w, h) - 4, r = d / 2;
     const juce::Point<float> c (w / 2, h / 2);
     const auto disc = juce::Rectangle<float> (c.x - r, c.y - r, d, d);
     const auto dc = look::deckColour (deck);
-    const bool audible = s.audible.load();
-    if (d <= 0)
-        return;
 
     const auto top = p.light ? p.raised : p.raised.brighter (0.25f);
     g.setGradientFill (juce::ColourGradient (top, disc.getTopLeft(), p.background, disc.getBottomRight(), false));
@@ -111,7 +117,7 @@ void Platter::paint (juce::Graphics& g)
     }
 
     const auto label = disc.reduced (0.36f * d);
-    if (s.loaded.load())
+    if (loaded)
     {
         const auto dark = juce::Colour ((juce::uint8) (dc.getRed() * 0.625f), (juce::uint8) (dc.getGreen() * 0.625f),
                                         (juce::uint8) (dc.getBlue() * 0.625f), (juce::uint8) 0xBF);
@@ -124,6 +130,33 @@ void Platter::paint (juce::Graphics& g)
 
     g.setColour (p.background);
     g.fillEllipse (juce::Rectangle<float> (0.03f * d, 0.03f * d).withCentre (c));
+}
+
+void Platter::paint (juce::Graphics& g)
+{
+    const auto& p = look::pal();
+    const auto& s = status();
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const float d = std::min (w, h) - 4, r = d / 2;
+    const juce::Point<float> c (w / 2, h / 2);
+    const auto dc = look::deckColour (deck);
+    const bool audible = s.audible.load(), loaded = s.loaded.load();
+    if (d <= 0)
+        return;
+
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const Disc now { getWidth(), getHeight(), look::skinIndex(), look::skinGeneration(), audible, loaded, scale };
+    if (disc.image.isNull() || ! (disc.key == now))
+    {
+        disc.key = now;
+        disc.image = juce::Image (juce::Image::ARGB, std::max (1, juce::roundToInt (w * scale)),
+                                  std::max (1, juce::roundToInt (h * scale)), true);
+        juce::Graphics ig (disc.image);
+        ig.addTransform (juce::AffineTransform::scale (scale));
+        paintDisc (ig, audible, loaded);
+    }
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (disc.image, juce::AffineTransform::scale (1.0f / scale));
 
     const float a = markerAngle (playheadOf (*engine, deck));
     const juce::Point<float> dir (std::sin (a), -std::cos (a));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "ui/Drawn.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,7 +14,8 @@ class Platter : public juce::Component, public juce::SettableTooltipClient
 public:
     Platter (Engine& engine, int deck);
 
-    // Repaints when the deck has moved since the last repaint; a still deck costs nothing.
+    // Repaints when what the platter would draw has changed since the last
+    // repaint; a still deck costs nothing.
     void refresh();
 
     // The marker's angle for a playhead at t seconds: radians clockwise from twelve o'clock.
@@ -27,12 +29,33 @@ public:
     Engine* engine;
     int deck;
     float lastAngle = 0;
-    double shownPosition = -1;
+    double shownPosition = -1;   // the deck position of the last repaint
+
+    // What the platter shows now: marker and played ring to a step of
+    // kSteps a turn, the deck's lamps, size and skin.
+    using Signature = Drawn<9>::Values;
+    Signature signature() const;
+    static constexpr double kSteps = 1440.0;
 
     static constexpr double kSecondsPerTurn = 1.8;
     static constexpr double kTicksPerTurn = 720.0;
 
 private:
+    Drawn<9> drawn;
+    struct Disc
+    {
+        int w = 0, h = 0, skin = -1, generation = -1;
+        bool audible = false, loaded = false;
+        float scale = 0;
+        bool operator== (const Disc&) const = default;
+    };
+    // The record drawn without marker and ring, for its size, skin and lamps.
+    struct
+    {
+        Disc key;
+        juce::Image image;
+    } disc;
+    void paintDisc (juce::Graphics& g, bool audible, bool loaded) const;
     const DeckStatus& status() const;
     void send (Cmd kind, double value);
     float angleOf (juce::Point<float> p) const;

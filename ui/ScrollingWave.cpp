@@ -1,5 +1,6 @@
 #include "ui/ScrollingWave.h"
 
+#include "look/Palette.h"
 #include "ui/GridMoved.h"
 #include "ui/WaveLook.h"
 #include "ui/WaveNorms.h"
@@ -40,7 +41,31 @@ void ScrollingWave::refresh()
         track = next;
         norms = track != nullptr ? waveNorms (track->analysis.wave) : std::array<float, 3> { 1.0f, 1.0f, 1.0f };
     }
-    repaint();
+    if (drawn.moved (signature()))
+        repaint();
+}
+
+ScrollingWave::Signature ScrollingWave::signature() const
+{
+    const auto& s = status();
+    const int w = getWidth(), h = getHeight();
+    const double t = playheadOf (*engine, deck), r = rateFactor();
+    const double spp = 2.0 * zoom * r / std::max (w, 1);
+    // a time off the track (a marker not set) has no place
+    const auto at = [spp] (double time) { return time >= 0 ? pixelKey (time / spp) : -1; };
+    double ms = 0, gridBpm = 0, heardBpm = 0;
+    const bool moved = gridMovedBy (*engine, deck, ms, gridBpm, heardBpm);
+    const bool shown = track != nullptr && s.loaded.load();
+    Signature v {
+        pointerKey (shown ? track.get() : nullptr), w, h, look::skinIndex(), look::skinGeneration(), strip,
+        exactKey (spp), (std::int64_t) std::floor (t / spp - w / 2.0 + 0.5), at (s.loopIn.load()),
+        at (s.loopOut.load()), s.loopActive.load(), exactKey (s.gridBpm.load()), at (s.firstBeat.load()),
+        at (s.cue.load()), at (s.rollReturn.load()), moved, moved ? juce::roundToInt (ms) : 0,
+        moved ? pixelKey (gridBpm * 100) : 0, moved ? pixelKey (heardBpm * 100) : 0, strip && s.audible.load(),
+    };
+    for (size_t i = 0; i < 8; ++i)
+        v[20 + i] = at (s.hot[i].load());
+    return v;
 }
 
 double ScrollingWave::rateFactor() const

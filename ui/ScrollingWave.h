@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Engine.h"
+#include "ui/Drawn.h"
 #include "ui/WaveBody.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,7 +20,8 @@ class ScrollingWave : public juce::Component, public juce::SettableTooltipClient
 public:
     ScrollingWave (Engine& engine, int deck);
 
-    // Takes the deck's track again only when its grid version moved; repaints.
+    // Takes the deck's track again only when its grid version moved; repaints
+    // only when what the wave would draw differs from what it drew.
     void refresh();
 
     void paint (juce::Graphics& g) override;
@@ -60,10 +62,15 @@ public:
 
     WaveBody body;   // the cached band body
 
+    // What the wave shows now: the playhead and every marker to the pixel,
+    // scale, track, pill, badge and skin.
+    using Signature = Drawn<28>::Values;
+    Signature signature() const;
+
 private:
     const DeckStatus& status() const;
     void send (Cmd kind, double value);
-    void paintGround (juce::Graphics& g);
+    const juce::Image& groundImage();
     void paintGrid (juce::Graphics& g, double t, double spp, double r);
     void paintMarkers (juce::Graphics& g, double t, double spp);
     void paintNeedle (juce::Graphics& g);
@@ -72,5 +79,6 @@ private:
 
     juce::Image ground;   // the gradient ground and centre line, per size, skin and deck
     int groundSkin = -1, groundGeneration = -1;
+    Drawn<28> drawn;
 };
 } // namespace corandel::ui

@@ -31,7 +31,7 @@ namespace
     }
 } // namespace
 
-void ScrollingWave::paintGround (juce::Graphics& g)
+const juce::Image& ScrollingWave::groundImage()
 {
     const auto& p = look::pal();
     const int w = std::max (getWidth(), 1), h = std::max (getHeight(), 1);
@@ -50,8 +50,7 @@ void ScrollingWave::paintGround (juce::Graphics& g)
         gg.setColour (dc.withAlpha ((juce::uint8) 0x1F));
         gg.fillRect (0, h / 2, w, 1);
     }
-    g.setOpacity (1.0f);
-    g.drawImageAt (ground, 0, 0);
+    return ground;
 }
 
 void ScrollingWave::paint (juce::Graphics& g)
@@ -62,10 +61,10 @@ void ScrollingWave::paint (juce::Graphics& g)
     const auto dc = look::deckColour (deck);
     pill = {};
 
-    paintGround (g);
-
+    g.setOpacity (1.0f);
     if (track == nullptr || ! s.loaded.load())
     {
+        g.drawImageAt (groundImage(), 0, 0);
         g.setColour (p.quiet());
         g.setFont (look::font (7.0f));
         g.drawText ("DECK " + juce::String (deck + 1) + "  -  drop a track here, or LOAD it from the library",
@@ -79,20 +78,28 @@ void ScrollingWave::paint (juce::Graphics& g)
     const double cx = w / 2.0;
     const auto xOf = [&] (double time) { return cx + (time - t) / spp; };
 
-    const double loopIn = s.loopIn.load(), loopOut = s.loopOut.load();
-    if (loopIn >= 0 && loopOut > loopIn)
-    {
-        g.setColour (dc.withAlpha ((juce::uint8) (s.loopActive.load() ? 0x29 : 0x0F)));
-        const double x0 = xOf (loopIn), x1 = xOf (loopOut);
-        g.fillRect (juce::Rectangle<double> (x0, 0, x1 - x0, h).toFloat());
-    }
-
     const auto shift = (std::int64_t) std::floor (t / spp - cx + 0.5);
-    g.setOpacity (1.0f);   // images take the current colour's alpha
-    body.draw (g, *track, norms, shift, spp, w, h, deck);
+    const auto dim = (p.light ? p.panel : p.background).withAlpha ((juce::uint8) 0x80);
+    body.drawOver (g, groundImage(), dim, (float) cx, *track, norms, shift, spp, w, h, deck);
 
-    g.setColour ((p.light ? p.panel : p.background).withAlpha ((juce::uint8) 0x80));
-    g.fillRect (juce::Rectangle<float> (0, 0, (float) cx, (float) h));
+    // The loop's shade lies under the body: inside it the layers are drawn
+    // one over the other as the composed tiles have them.
+    const double loopIn = s.loopIn.load(), loopOut = s.loopOut.load();
+    const auto loop = juce::Rectangle<double> (xOf (loopIn), 0, xOf (loopOut) - xOf (loopIn), h).toFloat();
+    const auto loopArea = loop.getIntersection (getLocalBounds().toFloat()).getSmallestIntegerContainer();
+    if (loopIn >= 0 && loopOut > loopIn && g.clipRegionIntersects (loopArea))
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (loopArea);
+        g.setOpacity (1.0f);
+        g.drawImageAt (ground, 0, 0);
+        g.setColour (dc.withAlpha ((juce::uint8) (s.loopActive.load() ? 0x29 : 0x0F)));
+        g.fillRect (loop);
+        g.setOpacity (1.0f);   // images take the current colour's alpha
+        body.draw (g, *track, norms, shift, spp, w, h, deck);
+        g.setColour (dim);
+        g.fillRect (juce::Rectangle<float> (0, 0, (float) cx, (float) h));
+    }
 
     paintGrid (g, t, spp, r);
     paintMarkers (g, t, spp);

@@ -147,18 +147,18 @@ juce::Image WaveBody::drawTile (const Track& track, const std::array<float, 3>& 
     return image;
 }
 
-const juce::Image& WaveBody::tile (std::int64_t index)
+WaveBody::Tile& WaveBody::tile (std::int64_t index)
 {
-    for (const auto& t : tiles)
+    for (auto& t : tiles)
         if (t.index == index)
-            return t.image;
+            return t;
     ++tilesDrawn;
-    tiles.push_back ({ index, drawTile (*track, key.norms, index, key.spp, key.h, key.deck) });
-    return tiles.back().image;
+    tiles.push_back ({ index, drawTile (*track, key.norms, index, key.spp, key.h, key.deck), {}, {} });
+    return tiles.back();
 }
 
-void WaveBody::draw (juce::Graphics& g, const Track& t, const std::array<float, 3>& norms, std::int64_t shift,
-                     double spp, int w, int h, int deck)
+void WaveBody::follow (const Track& t, const std::array<float, 3>& norms, double spp, int h, int deck,
+                       std::int64_t shift, int w)
 {
     const Key now { &t, norms, spp, h, deck, look::skinIndex(), look::skinGeneration() };
     if (! (now == key))
@@ -167,10 +167,74 @@ void WaveBody::draw (juce::Graphics& g, const Track& t, const std::array<float, 
         tiles.clear();
     }
     track = &t;
-
     const auto first = floorDiv (shift, kTileWidth), last = floorDiv (shift + std::max (w, 1) - 1, kTileWidth);
     std::erase_if (tiles, [&] (const Tile& x) { return x.index < first - 1 || x.index > last + 1; });
+}
+
+void WaveBody::draw (juce::Graphics& g, const Track& t, const std::array<float, 3>& norms, std::int64_t shift,
+                     double spp, int w, int h, int deck)
+{
+    follow (t, norms, spp, h, deck, shift, w);
+    const auto first = floorDiv (shift, kTileWidth), last = floorDiv (shift + std::max (w, 1) - 1, kTileWidth);
     for (auto k = first; k <= last; ++k)
-        g.drawImageAt (tile (k), (int) (k * kTileWidth - shift), 0);
+        g.drawImageAt (tile (k).image, (int) (k * kTileWidth - shift), 0);
+}
+
+void WaveBody::compose (Tile& t, const juce::Image& ground, juce::Colour dim)
+{
+    const int h = t.image.getHeight();
+    t.plain = juce::Image (juce::Image::RGB, kTileWidth, h, false);
+    {
+        juce::Graphics g (t.plain);
+        g.setOpacity (1.0f);
+        for (int x = 0; x < kTileWidth; x += std::max (ground.getWidth(), 1))
+            g.drawImageAt (ground, x, 0);
+        g.drawImageAt (t.image, 0, 0);
+    }
+    t.dimmed = t.plain.createCopy();
+    juce::Graphics g (t.dimmed);
+    g.setColour (dim);
+    g.fillAll();
+}
+
+void WaveBody::drawOver (juce::Graphics& g, const juce::Image& ground, juce::Colour dim, float dimRight,
+                         const Track& t, const std::array<float, 3>& norms, std::int64_t shift, double spp, int w,
+                         int h, int deck)
+{
+    follow (t, norms, spp, h, deck, shift, w);
+    if (composedDim != dim.getARGB())
+    {
+        composedDim = dim.getARGB();
+        for (auto& x : tiles)
+            x.plain = x.dimmed = {};
+    }
+    const auto first = floorDiv (shift, kTileWidth), last = floorDiv (shift + std::max (w, 1) - 1, kTileWidth);
+    const int split = std::clamp ((int) std::floor (dimRight), 0, std::max (w, 0));
+    g.setOpacity (1.0f);
+    for (auto k = first; k <= last; ++k)
+    {
+        auto& x = tile (k);
+        if (x.plain.isNull())
+            compose (x, ground, dim);
+        const int at = (int) (k * kTileWidth - shift);
+        if (at < split)
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (0, 0, split, h);
+            g.drawImageAt (x.dimmed, at, 0);
+        }
+        if (at + kTileWidth > split)
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (split, 0, std::max (w - split, 0), h);
+            g.drawImageAt (x.plain, at, 0);
+        }
+    }
+    // the column the needle's half pixel falls in: dimmed by its share, as a fill would
+    if (dimRight > (float) split && split < w)
+    {
+        g.setColour (dim);
+        g.fillRect (juce::Rectangle<float> ((float) split, 0, dimRight - (float) split, (float) h));
+    }
 }
 } // namespace corandel::ui

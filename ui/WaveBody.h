@@ -33,6 +33,13 @@ public:
     void draw (juce::Graphics& g, const Track& track, const std::array<float, 3>& norms, std::int64_t shift,
                double spp, int w, int h, int deck);
 
+    // The same body over the view's ground, from opaque tiles in which the
+    // ground, the body and (left of dimRight) the dim are composed once:
+    // scrolling then copies pixels instead of blending them. The ground is
+    // the same in every column, at least one column wide and h high.
+    void drawOver (juce::Graphics& g, const juce::Image& ground, juce::Colour dim, float dimRight, const Track& track,
+                   const std::array<float, 3>& norms, std::int64_t shift, double spp, int w, int h, int deck);
+
     // Drops every tile (a new track may reuse a freed one's address).
     void clear() { tiles.clear(); key = {}; }
 
@@ -55,12 +62,17 @@ private:
     struct Tile
     {
         std::int64_t index;
-        juce::Image image;
+        juce::Image image;          // the body alone, with alpha
+        juce::Image plain, dimmed;  // composed over the ground, opaque; made when first asked for
     };
 
-    const juce::Image& tile (std::int64_t index);
+    void follow (const Track& t, const std::array<float, 3>& norms, double spp, int h, int deck,
+                 std::int64_t shift, int w);
+    Tile& tile (std::int64_t index);
+    void compose (Tile& t, const juce::Image& ground, juce::Colour dim);
 
     Key key;
+    juce::uint32 composedDim = 0;   // the dim colour the composed tiles were made with
     const Track* track = nullptr;
     std::vector<Tile> tiles;
 };

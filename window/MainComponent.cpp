@@ -29,6 +29,7 @@ MainComponent::MainComponent (Engine& e, Library& l, Router& r, juce::AudioDevic
       mixer (e), browser (l, e), rightBrowser (l, e), digBrowser (l, e), controllers (r)
 {
     setWantsKeyboardFocus (true);
+    setOpaque (true);   // paint fills the whole window with the background first
     for (int i = 0; i < 4; ++i)
     {
         auto& wave = waves[(size_t) i];

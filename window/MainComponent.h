@@ -109,6 +109,7 @@ public:
     juce::String masterLabel() const;
     juce::String masterReading() const;
     juce::String cpuReading() const;
+    bool midiLampLit() const;
     // One item per skin (id = index + 1), the current one ticked.
     juce::PopupMenu skinMenu() const;
 
@@ -182,6 +183,8 @@ public:
     juce::uint32 statusTime = 0;
     juce::Rectangle<int> wordmarkArea, statusArea, midiLampArea, masterArea;
     int ticks = 0;
+    ui::Drawn<3> lampDrawn, statusDrawn;
+    ui::Drawn<4> masterDrawn;
     bool hiddenDecksPlaying = false;
     bool controllersShown = false;
 
@@ -211,6 +214,7 @@ private:
     void refreshHeaderTexts();
     // The states the timing line follows (CORANDEL_TIMING=1).
     void printStates();
+    void repaintHeaderAreas();
     void refreshFourDecks();
     void paintMaster (juce::Graphics&);
     void paintMidiLampAndCpu (juce::Graphics&);

@@ -23,27 +23,42 @@ void MainComponent::paint (juce::Graphics& g)
     const auto& p = look::pal();
     g.fillAll (p.background);
 
-    const auto plate = wordmarkArea.toFloat();
-    g.setColour (p.bright.withAlpha ((juce::uint8) 0x0F));
-    g.fillRoundedRectangle (plate.getX(), plate.getY() + 4, plate.getWidth(), std::max (plate.getHeight() - 8, 0.0f), 5.0f);
-    g.setColour (p.bright.withAlpha ((juce::uint8) 0x59));
-    g.drawRoundedRectangle (plate.getX() + 0.5f, plate.getY() + 4.5f, std::max (plate.getWidth() - 1, 0.0f),
-                            std::max (plate.getHeight() - 9, 0.0f), 5.0f, 1.0f);
-    paintWordmark (g, wordmarkArea);
-
-    g.setColour (statusColour());
-    g.setFont (look::font (7));
-    g.drawText (statusText(), statusArea, juce::Justification::centredLeft, true);
-
-    if (laneSplitter.getWidth() > 0 && laneSplitter.getHeight() > 0)
+    // Paths are filled against the bounding box of the frame's whole dirty
+    // region: the lettering is drawn only when its own plate is dirty, and
+    // clipped to it.
+    if (g.clipRegionIntersects (wordmarkArea))
     {
-        g.setColour (p.edge);
-        const auto centre = laneSplitter.toFloat().getCentre();
-        g.fillRoundedRectangle (juce::Rectangle<float> (46, 3).withCentre (centre), 1.5f);
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (wordmarkArea);
+        const auto plate = wordmarkArea.toFloat();
+        g.setColour (p.bright.withAlpha ((juce::uint8) 0x0F));
+        g.fillRoundedRectangle (plate.getX(), plate.getY() + 4, plate.getWidth(), std::max (plate.getHeight() - 8, 0.0f), 5.0f);
+        g.setColour (p.bright.withAlpha ((juce::uint8) 0x59));
+        g.drawRoundedRectangle (plate.getX() + 0.5f, plate.getY() + 4.5f, std::max (plate.getWidth() - 1, 0.0f),
+                                std::max (plate.getHeight() - 9, 0.0f), 5.0f, 1.0f);
+        paintWordmark (g, wordmarkArea);
     }
 
-    paintMaster (g);
-    paintMidiLampAndCpu (g);
+    if (g.clipRegionIntersects (statusArea))
+    {
+        g.setColour (statusColour());
+        g.setFont (look::font (7));
+        g.drawText (statusText(), statusArea, juce::Justification::centredLeft, true);
+    }
+
+    const auto grip = juce::Rectangle<float> (46, 3).withCentre (laneSplitter.toFloat().getCentre());
+    if (laneSplitter.getWidth() > 0 && laneSplitter.getHeight() > 0
+        && g.clipRegionIntersects (grip.getSmallestIntegerContainer()))
+    {
+        g.setColour (p.edge);
+        g.fillRoundedRectangle (grip, 1.5f);
+    }
+
+    if (g.clipRegionIntersects (masterArea))
+        paintMaster (g);
+    const auto lamp = juce::Rectangle<float> (7, 7).withCentre (midiLampArea.toFloat().getCentre());
+    if (g.clipRegionIntersects (midiLampArea.withLeft (midiLampArea.getX() - 60).getUnion (lamp.getSmallestIntegerContainer())))
+        paintMidiLampAndCpu (g);
 }
 
 void MainComponent::paintMaster (juce::Graphics& g)
@@ -92,11 +107,15 @@ juce::String MainComponent::cpuReading() const
     return "CPU " + juce::String (juce::roundToInt (engine.cpuLoad.load() * 100.0f)) + "%";
 }
 
+bool MainComponent::midiLampLit() const
+{
+    return millis() - router.lastMidiMs.load() < 150;
+}
+
 void MainComponent::paintMidiLampAndCpu (juce::Graphics& g)
 {
     const auto& p = look::pal();
-    const bool recent = millis() - router.lastMidiMs.load() < 150;
-    g.setColour (recent ? p.deck1 : p.rule);
+    g.setColour (midiLampLit() ? p.deck1 : p.rule);
     g.fillEllipse (juce::Rectangle<float> (7, 7).withCentre (midiLampArea.toFloat().getCentre()));
 
     g.setColour (p.quiet());

@@ -1,6 +1,7 @@
 #include "window/MainComponent.h"
 
 #include "engine/Engine.h"
+#include "look/Palette.h"
 #include "ui/TimeText.h"
 #include "window/DigWindow.h"
 #include "window/LayoutLine.h"
@@ -33,11 +34,7 @@ void MainComponent::timerCallback()
         if (digWindow != nullptr && digWindow->isVisible())
             digBrowser.refresh();
         refreshHeaderTexts();
-        // The lamp, the status line's ageing, the MASTER box and the CPU
-        // reading beside the lamp follow the engine without events of their own.
-        repaint (midiLampArea.withLeft (midiLampArea.getX() - 60));
-        repaint (statusArea);
-        repaint (masterArea);
+        repaintHeaderAreas();
         if (timing::wanted())
             printStates();
         layout::printIfChanged();
@@ -62,6 +59,20 @@ void MainComponent::printStates()
         decksText << (int) deck.status.loaded.load() << (int) deck.status.audible.load() << " ";
     timing::state ("decks", decksText.trim());
     timing::state ("recording", juce::String ((int) engine.recording.load()) + " " + juce::String (engine.lostSamples.load()));
+}
+
+// The lamp, the status line's ageing, the MASTER box and the CPU reading
+// beside the lamp follow the engine without events of their own: each area
+// is repainted when what it would draw differs from what it drew.
+void MainComponent::repaintHeaderAreas()
+{
+    const auto skin = look::skinGeneration();
+    if (lampDrawn.moved ({ midiLampLit(), ui::textKey (cpuReading()), skin }))
+        repaint (midiLampArea.withLeft (midiLampArea.getX() - 60));
+    if (statusDrawn.moved ({ ui::textKey (statusText()), ui::colourKey (statusColour()), skin }))
+        repaint (statusArea);
+    if (masterDrawn.moved ({ engine.masterDeck.load(), ui::textKey (masterLabel()), ui::textKey (masterReading()), skin }))
+        repaint (masterArea);
 }
 
 void MainComponent::refreshHeaderTexts()

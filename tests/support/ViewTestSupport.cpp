@@ -57,4 +57,23 @@ juce::MouseWheelDetails wheel (float deltaX, float deltaY)
     return d;
 }
 
+RepaintLog& logRepaints (juce::Component& top)
+{
+    top.setVisible (true);
+    auto* log = new RepaintLog (top);
+    top.setCachedComponentImage (log);   // which repaints the whole component once
+    log->clear();
+    return *log;
+}
+
+bool RepaintLog::invalidate (const juce::Rectangle<int>& area)
+{
+    if (! area.isEmpty())
+    {
+        areas.add (area);
+        ++count;
+    }
+    return true;
+}
+
 } // namespace corandel::test

@@ -29,4 +29,27 @@ juce::MouseEvent mouseOn (juce::Component& c, juce::Point<float> pos, juce::Poin
 // Wheel details as JUCE hands them over (not reversed, not smooth, not inertial).
 juce::MouseWheelDetails wheel (float deltaX, float deltaY);
 
+// Every repaint asked of a component or of anything inside it, in its own
+// coordinates (the component made visible); it needs no display and no
+// window. The component owns the log: logRepaints makes it.
+class RepaintLog : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintLog (juce::Component& top) : owner (top) {}
+
+    juce::RectangleList<int> areas;
+    int count = 0;
+    void clear() { areas.clear(); count = 0; }
+
+    void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, false); }
+    bool invalidateAll() override { return invalidate (owner.getLocalBounds()); }
+    bool invalidate (const juce::Rectangle<int>& area) override;
+    void releaseResources() override {}
+
+private:
+    juce::Component& owner;
+};
+
+RepaintLog& logRepaints (juce::Component& top);
+
 } // namespace corandel::test

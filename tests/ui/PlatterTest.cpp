@@ -127,9 +127,9 @@ TEST_F (PlatterTest, RepaintsOnlyWhenTheDeckMoved)
     status (1).position = 3.00005;
     platter.refresh();
     EXPECT_DOUBLE_EQ (platter.shownPosition, 3);
-    status (1).position = 3.0002;
+    status (1).position = 3.002;   // more than one step of the marker
     platter.refresh();
-    EXPECT_DOUBLE_EQ (platter.shownPosition, 3.0002);
+    EXPECT_DOUBLE_EQ (platter.shownPosition, 3.002);
 }
 
 } // namespace

@@ -166,5 +166,56 @@ TEST_F (MainWindowTest, MidiLampFollowsTheLastMessage)
     EXPECT_EQ (test::pictureOf (m).getPixelAt (lamp.x, lamp.y), look::pal().rule);
 }
 
+// Nothing moves, nothing is repainted: with four decks loaded and stopped,
+// the ticks ask for no repaint at all. A deck that plays repaints its lane
+// every tick and nothing of the window's header while the header is still.
+TEST_F (MainWindowTest, AStillWindowRepaintsNothing)
+{
+    auto& m = open();
+    m.setSize (1440, 920);
+    m.setDecks (4);
+    for (int d = 0; d < 4; ++d)
+    {
+        auto track = std::make_shared<Track>();
+        track->title = "TRACK";
+        track->analysis.bpm = 124;
+        track->analysis.wave.resize (120 * 150);
+        engine.load (d, track, {});
+        auto& s = engine.decks[(size_t) d].status;
+        s.loaded = true;
+        s.length = 120;
+        s.position = 30;
+        s.gridBpm = 124;
+        s.bpm = 124;
+        s.gridVersion = 1;
+    }
+    auto& log = test::logRepaints (m);
+    ticks (60);
+    log.clear();
+    ticks (120);
+    EXPECT_EQ (log.count, 0) << "repainted " << log.areas.getBounds().toString();
+
+    auto& s = engine.decks[1].status;
+    s.audible = true;
+    s.speed = 1;
+    const auto lane = m.waves[1]->getBounds();
+    int laneTicks = 0;
+    for (int t = 0; t < 60; ++t)
+    {
+        s.position = s.position.load() + 0.016;
+        s.stamp = juce::Time::getMillisecondCounterHiRes();
+        log.clear();
+        m.timerCallback();
+        bool laneRepainted = false;
+        for (const auto& r : log.areas)
+        {
+            laneRepainted = laneRepainted || r.intersects (lane);
+            EXPECT_FALSE (r.intersects (m.wordmarkArea)) << r.toString();
+        }
+        laneTicks += laneRepainted ? 1 : 0;
+    }
+    EXPECT_EQ (laneTicks, 60);
+}
+
 } // namespace
 } // namespace corandel
