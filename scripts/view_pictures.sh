@@ -15,9 +15,15 @@ out=$build/pictures/views
 
 # The base revision's sources with this tree's picture tool dropped in: the
 # tool uses only what the views offered before.
-rm -rf "$before_src"
-mkdir -p "$before_src" "$before_build" "$out"
-git archive "$base" | tar -x -C "$before_src"
+# (extracted again only when the base moved, so that a second run rebuilds little)
+revision=$(git rev-parse "$base")
+mkdir -p "$before_build" "$out"
+if [ "$(cat "$before_src/.revision" 2>/dev/null)" != "$revision" ]; then
+  rm -rf "$before_src"
+  mkdir -p "$before_src"
+  git archive "$base" | tar -x -C "$before_src"
+  echo "$revision" > "$before_src/.revision"
+fi
 cp -r "$root/tools" "$before_src/"
 cp "$root/cmake/Pictures.cmake" "$before_src/cmake/"
 if ! grep -q 'cmake/Pictures.cmake' "$before_src/CMakeLists.txt"; then

@@ -75,8 +75,8 @@ void publishDecks (Engine& engine, bool playing)
         s.hot[2] = 95 + 7 * d;
         if (d == 2)
         {
-            s.loopIn = 96 + 7 * d;
-            s.loopOut = 98 + 7 * d;
+            s.loopIn = 91 + 7 * d;   // on screen, right of the needle
+            s.loopOut = 93 + 7 * d;
             s.loopActive = true;
         }
         s.sync = d == 1;
@@ -114,7 +114,7 @@ struct Renderer
             juce::Graphics g (image);
             c.paintEntireComponent (g, true);
         }
-        const auto file = folder.getChildFile (name + "_" + juce::String (look::pal().name).toLowerCase().removeCharacters (" ") + ".png");
+        const auto file = folder.getChildFile (name + "_skin" + juce::String (look::skinIndex()) + ".png");
         const bool ok = writePng (image, file);
         std::printf ("%s %s\n", ok ? "wrote" : "COULD NOT WRITE", file.getFullPathName().toRawUTF8());
         return ok;
