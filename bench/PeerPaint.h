@@ -5,6 +5,8 @@
 // into its image (parents included, clipped to the frame's real dirty
 // rectangles) and put on the screen. Needs a display: run under xvfb-run -a.
 
+#include "support/QuietX.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
@@ -22,33 +24,33 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace corandel::bench
 {
-inline bool haveDisplay()
-{
-    const char* display = std::getenv ("DISPLAY");
-    return display != nullptr && *display != 0;
-}
+using test::haveDisplay;
 
 // Lets the window system's answers in: the exposures of a new window and
-// the completion of the last frame's shared-memory copy, without which the
-// peer does not paint the next frame.
-inline void settle (int rounds = 3)
+// the completion of the last frame's shared-memory copy. The peer takes
+// that completion only on its vertical-blank timer and paints no frame
+// before it has, so this pumps messages over more than one such period.
+inline void settle (double ms = 25.0)
 {
-    for (int i = 0; i < rounds; ++i)
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count() < ms)
     {
         while (juce::dispatchNextMessageOnSystemQueue (true))
         {
         }
-        std::this_thread::sleep_for (std::chrono::microseconds (300));
+        // the timer thread's messages may wait behind the window's events
+        juce::Timer::callPendingTimersSynchronously();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 }
 
 // Puts a top-level component on the display and lets its first exposures by.
 inline void showOnDesktop (juce::Component& c)
 {
+    test::quietXErrors();
     c.addToDesktop (0);
     c.setVisible (true);
-    for (int i = 0; i < 20; ++i)
-        settle();
+    settle (300.0);
 }
 
 // Paints what is dirty in the window of c now and puts it on the screen;
@@ -59,7 +61,7 @@ inline double paintDirty (juce::Component& c)
     if (auto* peer = c.getPeer())
         peer->performAnyPendingRepaintsNow();
     const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
-    settle (1);
+    settle();
     return ms;
 }
 

@@ -41,10 +41,11 @@ struct Frame
         main->setDecks (deckCount);
         main->setSize (1440, 920);
         main->say ("deck 1:  a track   124.0 BPM   8A min");
+        main->stopTimer();   // the benchmark runs the ticks itself
         if (bench::haveDisplay())
         {
-            bench::showOnDesktop (*main);
-            flush();
+            desk.addAndMakeVisible (*main);
+            desk.show();
         }
     }
     ~Frame()
@@ -84,7 +85,7 @@ struct Frame
         engine.params.peak[deck] = (float) (0.3 + 0.5 * std::abs (std::sin (s.position.load() * 8.0)));
     }
 
-    double flush() { return bench::paintDirty (*main); }
+    double flush() { return desk.flush(); }
 
     juce::File root = juce::File::createTempFile ("corandel-bench");
     look::LookAndFeel lookAndFeel;
@@ -94,6 +95,8 @@ struct Frame
     juce::AudioDeviceManager devices;
     juce::PropertiesFile settings { root.getChildFile ("settings.xml"), {} };
     std::unique_ptr<MainComponent> main;
+    // the top-level window the main component fills, as in the program
+    bench::Desk desk { 1440, 920, juce::Colours::black };
 };
 
 // Ticks of the window: refresh and paint of each, decks 0 .. playing-1 playing.
@@ -115,7 +118,8 @@ void ticks (benchmark::State& state, int deckCount, int loaded, int playing, dou
         frame.flush();
     }
 
-    bench::Frames tick, paint;
+    // by the schedule: lanes alone, lanes with the panels, every tenth tick
+    bench::Frames tick, paint, lanes, panels, tenths;
     for (auto _ : state)
     {
         for (int d = 0; d < playing; ++d)
@@ -126,6 +130,8 @@ void ticks (benchmark::State& state, int deckCount, int loaded, int playing, dou
         const double paintMs = frame.flush();
         paint.ms.push_back (paintMs);
         tick.ms.push_back (refreshMs + paintMs);
+        const int t = frame.main->ticks;
+        (t % 10 == 0 ? tenths : t % 2 == 0 ? panels : lanes).ms.push_back (refreshMs + paintMs);
     }
     const double share = tick.mean() / kTickMs * 100.0;
     state.counters["core_percent"] = share;
@@ -133,7 +139,9 @@ void ticks (benchmark::State& state, int deckCount, int loaded, int playing, dou
     state.counters["paint_max_ms"] = paint.at (1.0);
     state.SetLabel (std::to_string (share) + " % of a core at 62.5 ticks/s (budget " + std::to_string (budgetPercent)
                     + " %); tick " + tick.text() + "; paint " + paint.text()
-                    + (playing > 0 ? " (budget 8 ms at worst)" : ""));
+                    + (playing > 0 ? " (budget 8 ms at worst)" : "") + "; ticks of the lanes alone: mean "
+                    + std::to_string (lanes.mean()) + " ms, with the panels " + std::to_string (panels.mean())
+                    + " ms, every tenth " + std::to_string (tenths.mean()) + " ms");
 }
 
 // Nothing playing: two empty decks, four loaded decks. Four decks playing.
