@@ -6,6 +6,7 @@
 #include "look/Palette.h"
 
 #include <map>
+#include <vector>
 
 namespace corandel::ui
 {
@@ -111,16 +112,81 @@ bool hasCover (const juce::File& file)
     return coverOf (file).isValid();
 }
 
-void drawCover (juce::Graphics& g, juce::Rectangle<float> r, const juce::File& file,
-                juce::Colour colour, float corner)
+namespace
+{
+void drawCoverNow (juce::Graphics& g, juce::Rectangle<float> r, const juce::Image& image, juce::Colour colour,
+                   float corner)
 {
     juce::Path shape;
     shape.addRoundedRectangle (r, corner);
-    const auto image = coverOf (file);
     if (image.isValid())
         drawImage (g, r, shape, image, corner);
     else
         drawRecord (g, r, shape, colour);
+}
+
+// Covers as drawn, rounded and scaled with high quality, for the places
+// that draw them again and again at one size (a deck header repainted as
+// its times move, the rows of a table): a repaint blits them.
+struct Drawn
+{
+    juce::String path;
+    int w, h, skin, generation;
+    float corner, scale;
+    juce::uint32 colour;
+    const void* cover;   // the decoded picture it was drawn from, or none
+    juce::Image image;
+};
+constexpr size_t kMostDrawn = 64;
+
+std::vector<Drawn>& drawnCovers()
+{
+    static std::vector<Drawn> drawn;
+    return drawn;
+}
+
+const juce::Image& drawnCover (const juce::String& path, juce::Rectangle<int> size, const juce::Image& cover,
+                               juce::Colour colour, float corner, float scale)
+{
+    const auto same = [&] (const Drawn& d)
+    {
+        return d.path == path && d.w == size.getWidth() && d.h == size.getHeight() && d.skin == look::skinIndex()
+               && d.generation == look::skinGeneration() && d.corner == corner && d.scale == scale
+               && d.colour == colour.getARGB() && d.cover == (cover.isValid() ? cover.getPixelData() : nullptr);
+    };
+    auto& drawn = drawnCovers();
+    for (const auto& d : drawn)
+        if (same (d))
+            return d.image;
+    if (drawn.size() >= kMostDrawn)
+        drawn.clear();
+    juce::Image image (juce::Image::ARGB, std::max (1, juce::roundToInt ((float) size.getWidth() * scale)),
+                       std::max (1, juce::roundToInt ((float) size.getHeight() * scale)), true);
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        drawCoverNow (g, size.withZeroOrigin().toFloat(), cover, colour, corner);
+    }
+    drawn.push_back ({ path, size.getWidth(), size.getHeight(), look::skinIndex(), look::skinGeneration(), corner,
+                       scale, colour.getARGB(), cover.isValid() ? cover.getPixelData() : nullptr, image });
+    return drawn.back().image;
+}
+} // namespace
+
+void drawCover (juce::Graphics& g, juce::Rectangle<float> r, const juce::File& file,
+                juce::Colour colour, float corner)
+{
+    const auto image = coverOf (file);
+    const auto whole = r.toNearestInt();
+    if (whole.toFloat() != r || whole.isEmpty())
+    {
+        drawCoverNow (g, r, image, colour, corner);
+        return;
+    }
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto& drawn = drawnCover (file.getFullPathName(), whole, image, colour, corner, scale);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (drawn, juce::AffineTransform::scale (1.0f / scale).translated (r.getX(), r.getY()));
 }
 
 void forgetCovers()
@@ -130,7 +196,11 @@ void forgetCovers()
         it = it->second.isValid() ? std::next (it) : images.erase (it);
 }
 
-void clearCovers() { covers().images.clear(); }
+void clearCovers()
+{
+    covers().images.clear();
+    drawnCovers().clear();
+}
 
 int coversCached() { return (int) covers().images.size(); }
 
