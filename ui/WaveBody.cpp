@@ -11,6 +11,8 @@ namespace corandel::ui
 namespace
 {
     constexpr double kBinsPerSecond = 150.0;
+    // How many tiles past the right edge are drawn ahead and kept.
+    constexpr std::int64_t kAhead = 2;
     // Columns drawn beyond each side of a tile, so glows and outlines run
     // on across the seam as if the tile were part of one long picture.
     constexpr int kPad = 6;
@@ -168,7 +170,7 @@ void WaveBody::follow (const Track& t, const std::array<float, 3>& norms, double
     }
     track = &t;
     const auto first = floorDiv (shift, kTileWidth), last = floorDiv (shift + std::max (w, 1) - 1, kTileWidth);
-    std::erase_if (tiles, [&] (const Tile& x) { return x.index < first - 1 || x.index > last + 1; });
+    std::erase_if (tiles, [&] (const Tile& x) { return x.index < first - 1 || x.index > last + kAhead; });
 }
 
 void WaveBody::draw (juce::Graphics& g, const Track& t, const std::array<float, 3>& norms, std::int64_t shift,
@@ -229,6 +231,16 @@ void WaveBody::drawOver (juce::Graphics& g, const juce::Image& ground, juce::Col
             g.reduceClipRegion (split, 0, std::max (w - split, 0), h);
             g.drawImageAt (x.plain, at, 0);
         }
+    }
+    // A playing track needs a new tile every kTileWidth columns; drawing it
+    // when it comes into view costs that frame a tile per lane, all at once
+    // when the lanes run alike. Each deck draws the tile after next early,
+    // in its own eighth of the tile's run past the needle.
+    if ((shift - first * kTileWidth) / (kTileWidth / 8) == (2 * deck) % 8)
+    {
+        auto& next = tile (last + kAhead);
+        if (next.plain.isNull())
+            compose (next, ground, dim);
     }
     // the column the needle's half pixel falls in: dimmed by its share, as a fill would
     if (dimRight > (float) split && split < w)
