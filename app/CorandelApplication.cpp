@@ -2,6 +2,7 @@
 
 #include "app/InstanceLock.h"
 #include "app/MidiDeviceWatcher.h"
+#include "app/QuietJack.h"
 #include "app/SettingsCheck.h"
 #include "app/Tools.h"
 #include "app/WindowSize.h"
@@ -137,6 +138,7 @@ void CorandelApplication::openAudioDevice()
     auto saved = parseSettingsXml (settings->getValue ("audio"));
     if (saved != nullptr && ! saved->getTagName().equalsIgnoreCase ("DEVICESETUP"))
         saved = nullptr;
+    quietJack();
     deviceManager.initialise (0, 4, saved.get(), true);
 }
 

@@ -327,6 +327,10 @@ TEST_F (Session, ADjsSessionEndToEndThenARestartFindsWhatWasLeft)
             EXPECT_EQ (again.find ("MainComponent.0/TextButton.7").text, skinText);
             EXPECT_EQ (again.find ("MixerView.0/TextButton.12").text, mixerText);
             EXPECT_EQ (again.find ("MixerView.0/Slider.4").text, faderText);
+            // Beside four decks the side list shows one row and scrolls the
+            // rest: the folders are read beside two.
+            again.press ("MainComponent.0/TextButton", "2 DECKS");
+            again.expectGone ("MainComponent.0/DeckView.3");
             again.find ("LibraryView.0/SideList.0/", "Row 2");
             again.waitState ("library", [] (const std::string& v) { return v.rfind ("0 ", 0) != 0; });
             quitAndCheck (again, "second run");
