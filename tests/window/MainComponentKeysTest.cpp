@@ -9,10 +9,10 @@ using juce::KeyPress;
 using juce::ModifierKeys;
 
 // A main window over a small library of real files, each browser listing them.
-class MainKeysTest : public test::DeckLoadTest
+class MainComponentKeysTest : public test::DeckLoadTest
 {
 protected:
-    MainKeysTest()
+    MainComponentKeysTest()
     {
         for (auto name : { "One", "Two", "Three", "Four", "Five" })
         {
@@ -57,7 +57,7 @@ protected:
                          alt = ModifierKeys::altModifier;
 };
 
-TEST_F (MainKeysTest, EscLeavesLearnThenThePanelThenGridEdit)
+TEST_F (MainComponentKeysTest, EscLeavesLearnThenThePanelThenGridEdit)
 {
     main->showControllers (true);
     main->learn (true);
@@ -81,7 +81,7 @@ TEST_F (MainKeysTest, EscLeavesLearnThenThePanelThenGridEdit)
     EXPECT_FALSE (press (KeyPress::escapeKey));          // nothing left to leave
 }
 
-TEST_F (MainKeysTest, CtrlZTakesBackAndCtrlShiftZAppliesAgain)
+TEST_F (MainComponentKeysTest, CtrlZTakesBackAndCtrlShiftZAppliesAgain)
 {
     EXPECT_TRUE (press ('z', ctrl));
     EXPECT_EQ (main->statusText(), "nothing to take back");
@@ -103,7 +103,7 @@ TEST_F (MainKeysTest, CtrlZTakesBackAndCtrlShiftZAppliesAgain)
     EXPECT_EQ (value, 0);
 }
 
-TEST_F (MainKeysTest, UpAndDownMoveTheActiveBrowsersPick)
+TEST_F (MainComponentKeysTest, UpAndDownMoveTheActiveBrowsersPick)
 {
     main->browser.table.selectRow (2);
     EXPECT_TRUE (press (KeyPress::downKey));
@@ -115,7 +115,7 @@ TEST_F (MainKeysTest, UpAndDownMoveTheActiveBrowsersPick)
     EXPECT_EQ (main->browser.table.getSelectedRow(), 1);
 }
 
-TEST_F (MainKeysTest, ShiftArrowsLoadThePickOntoTheDeckOfTheirSide)
+TEST_F (MainComponentKeysTest, ShiftArrowsLoadThePickOntoTheDeckOfTheirSide)
 {
     struct Case { int decks; bool sides; int code; int mods; int deck; };
     for (const auto& c : { Case { 2, false, KeyPress::leftKey, shift, 0 },
@@ -140,7 +140,7 @@ TEST_F (MainKeysTest, ShiftArrowsLoadThePickOntoTheDeckOfTheirSide)
     EXPECT_EQ (loadingDeck(), -1);
 }
 
-TEST_F (MainKeysTest, RouterEventsReachTheirViews)
+TEST_F (MainComponentKeysTest, RouterEventsReachTheirViews)
 {
     using Ui = Router::Ui;
     main->browser.table.selectRow (0);
@@ -180,7 +180,7 @@ TEST_F (MainKeysTest, RouterEventsReachTheirViews)
     EXPECT_TRUE (main->decks[1]->gridEdit);
 }
 
-TEST_F (MainKeysTest, BrowsePressTogglesTheFocusBetweenTableAndSideList)
+TEST_F (MainComponentKeysTest, BrowsePressTogglesTheFocusBetweenTableAndSideList)
 {
     if (! test::haveDisplay())
         GTEST_SKIP() << "focus needs a display";
@@ -197,7 +197,7 @@ TEST_F (MainKeysTest, BrowsePressTogglesTheFocusBetweenTableAndSideList)
     main->removeFromDesktop();
 }
 
-TEST_F (MainKeysTest, LearnTakesTheKeyboardAndGivesItBack)
+TEST_F (MainComponentKeysTest, LearnTakesTheKeyboardAndGivesItBack)
 {
     if (! test::haveDisplay())
         GTEST_SKIP() << "focus needs a display";
@@ -216,7 +216,7 @@ TEST_F (MainKeysTest, LearnTakesTheKeyboardAndGivesItBack)
     main->removeFromDesktop();
 }
 
-TEST_F (MainKeysTest, AReleaseOnTheMasterBoxOpensItsMenu)
+TEST_F (MainComponentKeysTest, AReleaseOnTheMasterBoxOpensItsMenu)
 {
     if (! test::haveDisplay())
         GTEST_SKIP() << "menus need a display";
@@ -231,7 +231,7 @@ TEST_F (MainKeysTest, AReleaseOnTheMasterBoxOpensItsMenu)
     main->removeFromDesktop();
 }
 
-TEST_F (MainKeysTest, MasterMenuListsAutoAndTheShownDecks)
+TEST_F (MainComponentKeysTest, MasterMenuListsAutoAndTheShownDecks)
 {
     loadNow (a, 1);
     struct Item { int id; juce::String text; bool enabled, ticked; };
