@@ -136,10 +136,17 @@ juce::File fileFromPath (const juce::String& path)
 juce::File fileOnDrives (const juce::String& tail, const juce::Array<juce::File>& drives,
                          const juce::String& preferred)
 {
+    FileProbe probe;
+    return fileOnDrives (tail, drives, preferred, probe);
+}
+
+juce::File fileOnDrives (const juce::String& tail, const juce::Array<juce::File>& drives,
+                         const juce::String& preferred, FileProbe& probe)
+{
     const auto onDrive = [&] (const juce::File& drive)
     {
         const auto file = fileFromPath (drive.getFullPathName() + tail);
-        return isRegularFile (file) ? file : juce::File();
+        return probe.isRegularFile (file) ? file : juce::File();
     };
     if (preferred.isNotEmpty())
         for (const auto& drive : drives)
@@ -160,19 +167,25 @@ Location resolveLocation (const juce::String& location, const juce::Array<juce::
 
 Location resolveLocation (std::string_view location, const juce::Array<juce::File>& drives)
 {
+    FileProbe probe;
+    return resolveLocation (location, drives, probe);
+}
+
+Location resolveLocation (std::string_view location, const juce::Array<juce::File>& drives, FileProbe& probe)
+{
     const auto path = locationPath (location);
     const auto onDrives = [&path] (const juce::File& file) { return Location { file, true, file != juce::File(), path }; };
 
     if (hasDriveLetter (path))
     {
         // Another computer's drive: the same folders may be on a drive here.
-        return onDrives (fileOnDrives (path.substring (2).replaceCharacter ('\\', '/'), drives));
+        return onDrives (fileOnDrives (path.substring (2).replaceCharacter ('\\', '/'), drives, {}, probe));
     }
 
     const auto plain = fileFromPath (path);
     if (plain == juce::File())
         return {};
-    const bool here = isRegularFile (plain);
+    const bool here = probe.isRegularFile (plain);
     if (here || ! path.startsWith ("/Volumes/"))
         return { plain, true, here, path };
 
@@ -181,7 +194,7 @@ Location resolveLocation (std::string_view location, const juce::Array<juce::Fil
     const auto tail = path.substring (9 + volume.length());
     if (volume.isEmpty() || ! tail.startsWithChar ('/'))
         return { plain, true, false, path };
-    const auto found = fileOnDrives (tail, drives, volume);
+    const auto found = fileOnDrives (tail, drives, volume, probe);
     return found != juce::File() ? onDrives (found) : Location { plain, true, false, path };
 }
 

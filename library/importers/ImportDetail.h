@@ -4,6 +4,7 @@
 // from. Exposed so that tests and fuzzers reach them without files on disk.
 
 #include "intake/ByteReaders.h"
+#include "library/importers/FileProbe.h"
 #include "library/ImportRecords.h"
 
 #include <juce_core/juce_core.h>
@@ -70,6 +71,8 @@ struct Location
 // `drives` (a volume's drive of the same name first); the first file that
 // exists wins. Such a location that names no file here keeps names true,
 // so that it counts as missing.
+// An import resolves all its locations with one probe.
+Location resolveLocation (std::string_view location, const juce::Array<juce::File>& drives, FileProbe& probe);
 Location resolveLocation (const juce::String& location, const juce::Array<juce::File>& drives);
 Location resolveLocation (std::string_view location, const juce::Array<juce::File>& drives);
 inline Location resolveLocation (const char* location, const juce::Array<juce::File>& drives)
@@ -79,6 +82,8 @@ inline Location resolveLocation (const char* location, const juce::Array<juce::F
 
 // The first of `drives` below which `tail` ("/Music/a.mp3") names an existing
 // file, trying the drive called `preferred` first; an empty File when none.
+juce::File fileOnDrives (const juce::String& tail, const juce::Array<juce::File>& drives,
+                         const juce::String& preferred, FileProbe& probe);
 juce::File fileOnDrives (const juce::String& tail, const juce::Array<juce::File>& drives,
                          const juce::String& preferred = {});
 
@@ -117,6 +122,8 @@ juce::File traktorFile (const juce::String& volume, const juce::String& dir, con
 // The same as a Location: `found` when the file is a regular file here.
 Location traktorLocation (const juce::String& volume, const juce::String& dir, const juce::String& file,
                           const juce::Array<juce::File>& drives);
+Location traktorLocation (const juce::String& volume, const juce::String& dir, const juce::String& file,
+                          const juce::Array<juce::File>& drives, FileProbe& probe);
 
 // ---- Serato ----------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -52,46 +53,76 @@ namespace
             track.cue = start;   // the first memory cue wins
     }
 
-    // TrackID -> the path a playlist entry of the track takes. Every export
-    // numbers its tracks: such IDs go into an open-addressed table (one
-    // memory access a lookup, where a node map takes three, which tells at
-    // a million tracks); any other ID text into a map.
+    // TrackID -> the path a playlist entry of the track takes, joined once
+    // the collection is read. A million tracks and entries make a table
+    // far larger than the caches: every lookup would wait on memory, so
+    // the table is built and asked in runs that fetch ahead. Every export
+    // numbers its tracks: such IDs go into an open-addressed table, any
+    // other ID text into a map.
     class TrackIds
     {
     public:
         void set (std::string_view id, const juce::String& path)
         {
+            const auto index = (std::uint32_t) paths.size();
+            paths.push_back (path);
             if (const auto number = canonicalNumber (id))
-                slotFor (*number) = path;
+                numbered.push_back ({ *number + 1, index });
             else
-                others[std::string (id)] = path;
+                others[std::string (id)] = index;
         }
 
-        const juce::String* find (std::string_view id) const
+        // A playlist's entry naming a TrackID, answered by `join`.
+        void ask (int crate, std::string_view id)
         {
-            if (const auto number = canonicalNumber (id))
+            const auto number = canonicalNumber (id);
+            asked.push_back ({ number ? *number + 1 : 0, crate });
+            if (! number)
+                askedTexts.emplace_back (id);
+        }
+
+        // Calls `found` for every entry asked, in order, whose track has a
+        // path; the last track of an ID wins.
+        void join (const std::function<void (int crate, const juce::String& path)>& found)
+        {
+            buildTable();
+            std::size_t text = 0;
+            for (std::size_t i = 0; i < asked.size(); ++i)
             {
-                for (auto at = start (*number);; at = (at + 1) & (slots.size() - 1))
-                {
-                    if (slots.empty() || slots[at].key == 0)
-                        return nullptr;
-                    if (slots[at].key == *number + 1)
-                        return &slots[at].path;
-                }
+                fetchAhead (i);
+                const auto index = asked[i].key != 0 ? lookup (asked[i].key) : lookupText (askedTexts[text++]);
+                if (index != kNone && paths[index].isNotEmpty())
+                    found (asked[i].crate, paths[index]);
             }
-            const auto found = others.find (std::string (id));
-            return found != others.end() ? &found->second : nullptr;
         }
 
     private:
+        static constexpr std::uint32_t kNone = ~std::uint32_t();
+        // How many entries ahead a lookup's memory is fetched.
+        static constexpr std::size_t kAhead = 16;
+
         struct Slot
         {
             std::uint64_t key = 0;   // the number + 1; 0 = empty
-            juce::String path;
+            std::uint32_t index = kNone;
         };
+        struct Numbered
+        {
+            std::uint64_t key;
+            std::uint32_t index;
+        };
+        struct Asked
+        {
+            std::uint64_t key;   // the number + 1; 0: the next of askedTexts
+            int crate;
+        };
+
+        std::vector<juce::String> paths;   // in the order of the tracks
+        std::vector<Numbered> numbered;
+        std::unordered_map<std::string, std::uint32_t> others;
         std::vector<Slot> slots;   // a power of two long
-        std::size_t used = 0;
-        std::unordered_map<std::string, juce::String> others;
+        std::vector<Asked> asked;
+        std::vector<std::string> askedTexts;
 
         // The number an ID spells when no other text spells it too (no
         // sign, no leading zero, at most 19 digits).
@@ -109,45 +140,62 @@ namespace
             return n;
         }
 
-        std::size_t start (std::uint64_t number) const
+        std::size_t start (std::uint64_t key) const
         {
-            return (std::size_t) ((number * 0x9e3779b97f4a7c15ull) >> 20) & (slots.size() - 1);
+            return (std::size_t) ((key * 0x9e3779b97f4a7c15ull) >> 20) & (slots.size() - 1);
         }
 
-        juce::String& slotFor (std::uint64_t number)
+        void buildTable()
         {
-            if ((used + 1) * 10 > slots.size() * 7)
-                grow();
-            auto at = start (number);
-            while (slots[at].key != 0 && slots[at].key != number + 1)
-                at = (at + 1) & (slots.size() - 1);
-            if (slots[at].key == 0)
+            std::size_t size = 1024;
+            while (size * 7 < numbered.size() * 10)
+                size *= 2;
+            slots.assign (size, {});
+            for (std::size_t i = 0; i < numbered.size(); ++i)
             {
-                slots[at].key = number + 1;
-                ++used;
-            }
-            return slots[at].path;
-        }
-
-        void grow()
-        {
-            auto old = std::move (slots);
-            slots = std::vector<Slot> (std::max<std::size_t> (1024, old.size() * 2));
-            for (auto& slot : old)
-            {
-                if (slot.key == 0)
-                    continue;
-                auto at = start (slot.key - 1);
-                while (slots[at].key != 0)
+                if (i + kAhead < numbered.size())
+                    __builtin_prefetch (&slots[start (numbered[i + kAhead].key)], 1);
+                auto at = start (numbered[i].key);
+                while (slots[at].key != 0 && slots[at].key != numbered[i].key)
                     at = (at + 1) & (slots.size() - 1);
-                slots[at] = std::move (slot);
+                slots[at] = { numbered[i].key, numbered[i].index };
             }
+            numbered = {};
+        }
+
+        // The slot and then the path of an entry ahead, so that both are
+        // near when its turn comes.
+        void fetchAhead (std::size_t i) const
+        {
+            if (i + kAhead < asked.size() && asked[i + kAhead].key != 0)
+                __builtin_prefetch (&slots[start (asked[i + kAhead].key)]);
+            const auto half = i + kAhead / 2;
+            if (half < asked.size() && asked[half].key != 0)
+                if (const auto& slot = slots[start (asked[half].key)]; slot.key == asked[half].key)
+                    __builtin_prefetch (paths[slot.index].toRawUTF8());
+        }
+
+        std::uint32_t lookup (std::uint64_t key) const
+        {
+            for (auto at = start (key);; at = (at + 1) & (slots.size() - 1))
+            {
+                if (slots[at].key == 0)
+                    return kNone;
+                if (slots[at].key == key)
+                    return slots[at].index;
+            }
+        }
+
+        std::uint32_t lookupText (const std::string& id) const
+        {
+            const auto found = others.find (id);
+            return found != others.end() ? found->second : kNone;
         }
     };
 
     // The collection's elements as they stream past, gathered into tracks
     // and crates. An entry naming a TrackID waits for the end of the
-    // collection when the playlists come first.
+    // document, whether the playlists come before the collection or after.
     class Collection final : public XmlVisitor
     {
     public:
@@ -193,8 +241,6 @@ namespace
         {
             const auto kind = frames.back().kind;
             frames.pop_back();
-            if (kind == Kind::collection)
-                collectionDone = true;
             if (kind == Kind::track)
             {
                 gathered.missing += trackFound ? 0 : 1;
@@ -205,10 +251,8 @@ namespace
 
         ImportResult finish()
         {
-            for (const auto& [crate, key] : waiting)
-                addById (gathered.crates[(size_t) crate], key);
+            ids.join ([this] (int crate, const juce::String& path) { gathered.crates[(size_t) crate].paths.add (path); });
             ids = {};
-            waiting = {};
             return gathered.take ("rekordbox");
         }
 
@@ -223,8 +267,9 @@ namespace
 
         const std::function<bool()> stop;
         const juce::Array<juce::File> drives;
+        FileProbe probe;
         std::vector<Frame> frames;
-        bool collectionSeen = false, collectionDone = false, playlistsSeen = false;
+        bool collectionSeen = false, playlistsSeen = false;
 
         ImportTrack track;
         bool trackFound = false;
@@ -232,7 +277,6 @@ namespace
         bool keysAreLocations = false;
         Gathered gathered;
         TrackIds ids;
-        std::vector<std::pair<int, std::string>> waiting;
 
         // The path a playlist keeps for a location: the file found here,
         // else the location as written (it names the file again once its
@@ -246,7 +290,7 @@ namespace
         // (relative, climbing, or longer than any path).
         bool beginTrack (const XmlAttributes& a)
         {
-            const auto where = resolveLocation (a.bytes ("Location"), drives);
+            const auto where = resolveLocation (a.bytes ("Location"), drives, probe);
             if (! where.names)
             {
                 ++gathered.dropped;
@@ -286,19 +330,11 @@ namespace
             const int crate = frames.back().crate;
             if (keysAreLocations)
             {
-                if (const auto path = entryPath (resolveLocation (key, drives)); path.isNotEmpty())
+                if (const auto path = entryPath (resolveLocation (key, drives, probe)); path.isNotEmpty())
                     gathered.crates[(size_t) crate].paths.add (path);
             }
-            else if (collectionDone)
-                addById (gathered.crates[(size_t) crate], key);
             else
-                waiting.emplace_back (crate, std::string (key));
-        }
-
-        void addById (ImportCrate& crate, std::string_view key) const
-        {
-            if (const auto* path = ids.find (key); path != nullptr && path->isNotEmpty())
-                crate.paths.add (*path);
+                ids.ask (crate, key);
         }
     };
 

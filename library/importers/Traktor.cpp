@@ -6,6 +6,7 @@
 #include <cmath>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -117,7 +118,7 @@ namespace
                 collectionDone = true;
             if (kind != Kind::entry)
                 return true;
-            if (location != nullptr)
+            if (location.has_value())
                 endEntry();
             return ! stop || ! stop();
         }
@@ -147,21 +148,27 @@ namespace
 
         const std::function<bool()> stop;
         const juce::Array<juce::File> drives;
+        FileProbe probe;
         std::vector<Frame> frames;
         bool collectionSeen = false, collectionDone = false, playlistsSeen = false;
 
         ImportTrack track;
-        std::unique_ptr<Where> location;
+        std::optional<Where> location;
         bool infoSeen = false, tempoSeen = false;
         Gathered gathered;
         // VOLUME + DIR + FILE as written -> the track's path.
-        std::unordered_map<std::string, juce::String> keys;
+        struct KeyHash
+        {
+            using is_transparent = void;
+            std::size_t operator() (std::string_view key) const { return std::hash<std::string_view>() (key); }
+        };
+        std::unordered_map<std::string, juce::String, KeyHash, std::equal_to<>> keys;
         std::vector<std::pair<int, std::string>> waiting;
 
         void entryPart (std::string_view name, const XmlAttributes& a)
         {
-            if (location == nullptr && isNamed (name, "LOCATION"))
-                location.reset (new Where { a.text ("VOLUME"), a.text ("DIR"), a.text ("FILE") });
+            if (! location.has_value() && isNamed (name, "LOCATION"))
+                location.emplace (Where { a.text ("VOLUME"), a.text ("DIR"), a.text ("FILE") });
             else if (! infoSeen && isNamed (name, "INFO"))
                 readInfo (a, track), infoSeen = true;
             else if (! tempoSeen && isNamed (name, "TEMPO"))
@@ -176,9 +183,9 @@ namespace
 
         void endEntry()
         {
-            const auto where = traktorLocation (location->volume, location->dir, location->file, drives);
+            const auto where = traktorLocation (location->volume, location->dir, location->file, drives, probe);
             track.path = where.file;
-            keys[(location->volume + location->dir + location->file).toStdString()] = track.path.getFullPathName();
+            keys.insert_or_assign (keyOf (*location), track.path.getFullPathName());
             gathered.missing += where.found ? 0 : 1;
             gathered.tracks.push_back (std::move (track));
             location.reset();
@@ -209,15 +216,23 @@ namespace
                 return { Kind::nodes, parent.path, -1 };
             if (which == 1)
                 return { Kind::playlist, {}, parent.crate };
-            const auto key = std::string (a.bytes ("KEY"));
+            const auto key = a.bytes ("KEY");
             if (collectionDone)
                 addByKey (gathered.crates[(size_t) parent.crate], key);
             else
-                waiting.emplace_back (parent.crate, key);
+                waiting.emplace_back (parent.crate, std::string (key));
             return { Kind::other, {}, -1 };
         }
 
-        void addByKey (ImportCrate& crate, const std::string& key) const
+        static std::string keyOf (const Where& where)
+        {
+            std::string key;
+            for (const auto* part : { &where.volume, &where.dir, &where.file })
+                key.append (part->toRawUTF8(), part->getNumBytesAsUTF8());
+            return key;
+        }
+
+        void addByKey (ImportCrate& crate, std::string_view key) const
         {
             if (const auto found = keys.find (key); found != keys.end() && found->second.isNotEmpty())
                 crate.paths.add (found->second);
@@ -230,30 +245,58 @@ namespace
     }
 }
 
+namespace
+{
+    // DIR's "/:" separators made "/", and FILE after it, made in one piece:
+    // a million tracks in one import.
+    juce::String traktorPath (const juce::String& dir, const juce::String& file)
+    {
+        const std::string_view d (dir.toRawUTF8(), dir.getNumBytesAsUTF8());
+        const std::string_view f (file.toRawUTF8(), file.getNumBytesAsUTF8());
+        std::string path;
+        path.reserve (d.size() + f.size());
+        for (std::size_t i = 0; i < d.size(); ++i)
+        {
+            path.push_back (d[i]);
+            if (d[i] == '/' && i + 1 < d.size() && d[i + 1] == ':')
+                ++i;
+        }
+        path.append (f);
+        return juce::String::fromUTF8 (path.data(), (int) path.size());
+    }
+}
+
 namespace detail
 {
 
 Location traktorLocation (const juce::String& volume, const juce::String& dir, const juce::String& file,
                           const juce::Array<juce::File>& drives)
 {
+    FileProbe probe;
+    return traktorLocation (volume, dir, file, drives, probe);
+}
+
+Location traktorLocation (const juce::String& volume, const juce::String& dir, const juce::String& file,
+                          const juce::Array<juce::File>& drives, FileProbe& probe)
+{
     // No path is longer; such a location is hostile.
     if (dir.getNumBytesAsUTF8() + file.getNumBytesAsUTF8() > (size_t) kMaxLocationChars)
         return {};
-    const auto path = dir.replace ("/:", "/") + file;
+    const auto path = traktorPath (dir, file);
     // A path that is not absolute, or climbs with "..", names nothing here.
     if (! path.startsWithChar ('/'))
         return {};
     const auto plain = fileFromPath (path);
     if (plain == juce::File())
         return {};
-    if (isRegularFile (plain))
+    if (probe.isRegularFile (plain))
         return { plain, true, true, path };
 
     // Another drive: the mounted drive of that name first, then, for a
     // drive not mounted under its own name, the others; only below them.
     if (volume.isEmpty() || volume == "." || volume == ".." || volume.containsAnyOf ("/\\"))
         return { plain, true, false, path };
-    const auto onDrive = fileOnDrives (path, drives, volume);
+    const auto onDrive = fileOnDrives (path, drives, volume, probe);
     return onDrive != juce::File() ? Location { onDrive, true, true, path } : Location { plain, true, false, path };
 }
 
