@@ -44,23 +44,24 @@ namespace
         else if (startsWithNoCase (location, "file://"))
             location.remove_prefix (7);
 
-        std::string bytes;
-        bytes.reserve (location.size());
+        // Decoding only shortens: the bytes are written in place of a copy
+        // of the location, with no check of room per byte.
+        std::string bytes (location);
+        std::size_t out = 0;
         for (std::size_t i = 0; i < location.size(); ++i)
         {
             const int high = i + 2 < location.size() && location[i] == '%' ? hexValue (location[i + 1]) : -1;
             const int low = high >= 0 ? hexValue (location[i + 2]) : -1;
             if (low >= 0)
             {
-                bytes.push_back ((char) (high * 16 + low));
+                bytes[out++] = (char) (high * 16 + low);
                 i += 2;
             }
             else
-                bytes.push_back (location[i] == '+' ? ' ' : location[i]);
+                bytes[out++] = location[i] == '+' ? ' ' : location[i];
         }
-        if (bytes.size() > 2 && bytes[0] == '/' && bytes[2] == ':')
-            bytes.erase (0, 1);
-        return utf8::decode (bytes.data(), bytes.size());
+        const std::size_t from = out > 2 && bytes[0] == '/' && bytes[2] == ':' ? 1 : 0;
+        return utf8::decode (bytes.data() + from, out - from);
     }
 
     bool hasDriveLetter (const juce::String& path)

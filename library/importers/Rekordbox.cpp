@@ -98,8 +98,8 @@ namespace
 
     private:
         static constexpr std::uint32_t kNone = ~std::uint32_t();
-        // How many entries ahead a lookup's memory is fetched.
-        static constexpr std::size_t kAhead = 16;
+        // How many entries apart the steps of fetching ahead are.
+        static constexpr std::size_t kAhead = 8;
 
         struct Slot
         {
@@ -163,16 +163,24 @@ namespace
             numbered = {};
         }
 
-        // The slot and then the path of an entry ahead, so that both are
-        // near when its turn comes.
+        // An entry's slot, then its place in `paths`, then the path's text,
+        // each fetched a run ahead of its use, so that all three are near
+        // when the entry's turn comes.
         void fetchAhead (std::size_t i) const
         {
-            if (i + kAhead < asked.size() && asked[i + kAhead].key != 0)
-                __builtin_prefetch (&slots[start (asked[i + kAhead].key)]);
-            const auto half = i + kAhead / 2;
-            if (half < asked.size() && asked[half].key != 0)
-                if (const auto& slot = slots[start (asked[half].key)]; slot.key == asked[half].key)
-                    __builtin_prefetch (paths[slot.index].toRawUTF8());
+            const auto slotAhead = [this] (std::size_t at) -> const Slot*
+            {
+                if (at >= asked.size() || asked[at].key == 0)
+                    return nullptr;
+                const auto& slot = slots[start (asked[at].key)];
+                return slot.key == asked[at].key ? &slot : nullptr;
+            };
+            if (i + 3 * kAhead < asked.size() && asked[i + 3 * kAhead].key != 0)
+                __builtin_prefetch (&slots[start (asked[i + 3 * kAhead].key)]);
+            if (const auto* slot = slotAhead (i + 2 * kAhead))
+                __builtin_prefetch (&paths[slot->index]);
+            if (const auto* slot = slotAhead (i + kAhead))
+                __builtin_prefetch (paths[slot->index].toRawUTF8());
         }
 
         std::uint32_t lookup (std::uint64_t key) const
