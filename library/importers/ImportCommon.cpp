@@ -61,13 +61,16 @@ namespace
                 bytes[out++] = location[i] == '+' ? ' ' : location[i];
         }
         const std::size_t from = out > 2 && bytes[0] == '/' && bytes[2] == ':' ? 1 : 0;
-        return utf8::decode (bytes.data() + from, out - from);
+        return detail::textOf (bytes.data() + from, out - from);
     }
 
+    // Walked from the start: the String's length is counted character by
+    // character, once per track.
     bool hasDriveLetter (const juce::String& path)
     {
-        return path.length() > 2 && juce::CharacterFunctions::isLetter (path[0]) && path[1] == ':'
-            && (path[2] == '/' || path[2] == '\\');
+        auto p = path.getCharPointer();
+        const auto first = p.getAndAdvance();
+        return juce::CharacterFunctions::isLetter (first) && *p == ':' && (p[1] == '/' || p[1] == '\\');
     }
 }
 
@@ -232,6 +235,28 @@ bool loadText (const juce::File& file, juce::int64 maxBytes, juce::String& text,
     }
     text = utf8::decodeFile (data.getData(), data.getSize());
     return true;
+}
+
+std::size_t asciiPrefix (const char* data, std::size_t size)
+{
+    std::size_t i = 0;
+    for (std::uint64_t word; i + 8 <= size; i += 8)
+    {
+        std::memcpy (&word, data + i, 8);
+        // A NUL is no text either.
+        if ((word & 0x8080808080808080ull) != 0 || ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0)
+            break;
+    }
+    return i;
+}
+
+juce::String textOf (const char* data, std::size_t size)
+{
+    for (auto i = asciiPrefix (data, size); i < size; ++i)
+        if (const auto c = (unsigned char) data[i]; c == 0 || c >= 0x80)
+            return utf8::decode (data, size);
+    // Plain ASCII needs no look at its sequences.
+    return size == 0 ? juce::String() : juce::String (data, size);
 }
 
 bool isNamed (std::string_view name, const char* upper)

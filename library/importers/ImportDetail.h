@@ -87,6 +87,12 @@ juce::File fileOnDrives (const juce::String& tail, const juce::Array<juce::File>
 juce::File fileOnDrives (const juce::String& tail, const juce::Array<juce::File>& drives,
                          const juce::String& preferred = {});
 
+// How many bytes from the start are plain ASCII (no NUL), counted in whole
+// words of 8: the rest is for a closer look.
+std::size_t asciiPrefix (const char* data, std::size_t size);
+// The text of UTF-8 bytes as utf8::decode makes it, plain ASCII quicker.
+juce::String textOf (const char* data, std::size_t size);
+
 // Whether an element's name is `upper` (capitals), ignoring ASCII case.
 bool isNamed (std::string_view name, const char* upper);
 

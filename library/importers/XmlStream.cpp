@@ -205,14 +205,7 @@ private:
     // is checked sequence by sequence.
     static bool isValid (const char* data, std::size_t size)
     {
-        std::size_t i = 0;
-        for (std::uint64_t word; i + 8 <= size; i += 8)
-        {
-            std::memcpy (&word, data + i, 8);
-            // A NUL is no text either.
-            if ((word & 0x8080808080808080ull) != 0 || ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0)
-                break;
-        }
+        const auto i = asciiPrefix (data, size);
         return utf8::isValid (data + i, size - i);
     }
 
@@ -262,7 +255,7 @@ const char* XmlAttributes::find (const char* name) const
 juce::String XmlAttributes::text (const char* name) const
 {
     const auto value = bytes (name);
-    return utf8::decode (value.data(), value.size());
+    return textOf (value.data(), value.size());
 }
 
 std::string_view XmlAttributes::bytes (const char* name) const

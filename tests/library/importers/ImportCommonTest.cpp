@@ -3,11 +3,13 @@
 
 #include "library/importers/ImportFixtures.h"
 #include "library/SafeXml.h"
+#include "intake/Utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace corandel::test
 {
@@ -237,6 +239,43 @@ TEST (ImportXml, PipesAndDevicesAreNotRead)
     const auto viaDevice = im::rekordboxXml (juce::File ("/dev/zero"));
     EXPECT_FALSE (viaDevice.error.isEmpty());
     EXPECT_TRUE (viaDevice.tracks.empty());
+}
+
+} // namespace
+} // namespace corandel::test
+
+namespace corandel::test
+{
+namespace
+{
+
+// The quick way for ASCII gives what the careful one gives, for every kind
+// of byte at every place (inside the words of 8 and in the tail after them).
+TEST (ImportText, AsciiShortcutMatchesTheCarefulDecoding)
+{
+    const std::string cases[] = {
+        "", "a", "/Users/dj/Music/A 1", "0123456789abcdef", "0123456789abcdefg",
+        "caf\xc3\xa9", "\xc3\xa9tude of a long name", "0123456789\xc3\xa9", "abc\xca", "01234567\xff",
+        std::string ("nul\0inside", 10), std::string ("01234567\0", 9), "\xef\xbf\xbd", "\xed\xa0\x80 surrogate",
+    };
+    for (const auto& bytes : cases)
+    {
+        SCOPED_TRACE (testing::PrintToString (bytes));
+        const auto quick = im::detail::textOf (bytes.data(), bytes.size());
+        const auto careful = corandel::utf8::decode (bytes.data(), bytes.size());
+        EXPECT_EQ (quick, careful);
+        EXPECT_EQ (quick.getNumBytesAsUTF8(), careful.getNumBytesAsUTF8());
+    }
+}
+
+TEST (Locations, DriveLettersAreOneLetterAColonAndASlash)
+{
+    EXPECT_TRUE (im::detail::resolveLocation ("file://localhost/C:/a.mp3", {}).names);
+    EXPECT_TRUE (im::detail::resolveLocation ("file://localhost/z:\\a.mp3", {}).names);
+    EXPECT_TRUE (im::detail::resolveLocation ("file://localhost/C:/", {}).names);
+    EXPECT_FALSE (im::detail::resolveLocation ("file://localhost/C:", {}).names);
+    EXPECT_FALSE (im::detail::resolveLocation ("file://localhost/1:/a.mp3", {}).names);
+    EXPECT_FALSE (im::detail::resolveLocation ("", {}).names);
 }
 
 } // namespace
