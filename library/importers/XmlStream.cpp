@@ -50,13 +50,19 @@ public:
     bool feed (const char* data, std::size_t size, bool last)
     {
         events = 0;
-        if (XML_Parse (parser, data, (int) size, last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
-        {
-            if (! halted)
-                halt (rootSeen ? XmlRead::refused : XmlRead::otherKind, damaged());
-            return false;
-        }
-        return ! last;
+        return parsed (XML_Parse (parser, data, (int) size, last ? XML_TRUE : XML_FALSE), last);
+    }
+
+    // expat's own room for the next `size` bytes, so that a file's piece
+    // is read into it rather than copied there; null when there is none.
+    char* room (std::size_t size) { return static_cast<char*> (XML_GetBuffer (parser, (int) size)); }
+
+    // Parses the first `size` bytes put into room(); false once the
+    // reading has ended.
+    bool feedRoom (std::size_t size, bool last)
+    {
+        events = 0;
+        return parsed (XML_ParseBuffer (parser, (int) size, last ? XML_TRUE : XML_FALSE), last);
     }
 
     // Whether the last piece moved the reading on by a whole element.
@@ -82,6 +88,17 @@ private:
     std::deque<std::string> nameStore;
     std::unordered_set<std::string_view> names;
     std::array<std::pair<const char*, std::string_view>, 64> recentNames {};
+
+    bool parsed (XML_Status status, bool last)
+    {
+        if (status != XML_STATUS_OK)
+        {
+            if (! halted)
+                halt (rootSeen ? XmlRead::refused : XmlRead::otherKind, damaged());
+            return false;
+        }
+        return ! last;
+    }
 
     juce::String damaged() const
     {
@@ -179,18 +196,21 @@ class Utf8Pieces
 public:
     explicit Utf8Pieces (Reader& r) : reader (r) {}
 
-    bool feed (std::vector<char>& piece, std::size_t size, bool last)
+    // A piece read into the reader's room, the bytes left before it.
+    bool feed (char* piece, std::size_t size, bool last)
     {
-        const std::size_t whole = last ? size : completeUpTo (piece.data(), size);
+        const std::size_t whole = last ? size : completeUpTo (piece, size);
+        // Taken out first: parsing may move the room.
+        const std::string next (piece + whole, piece + size);
         bool going;
-        if (isValid (piece.data(), whole))
-            going = reader.feed (piece.data(), whole, last);
+        if (isValid (piece, whole))
+            going = reader.feedRoom (whole, last);
         else
         {
-            const auto text = utf8::decode (piece.data(), whole);
+            const auto text = utf8::decode (piece, whole);
             going = reader.feed (text.toRawUTF8(), text.getNumBytesAsUTF8(), last);
         }
-        carry.assign (piece.data() + whole, piece.data() + size);
+        carry = next;
         return going;
     }
 
@@ -307,15 +327,16 @@ XmlRead readXml (const juce::File& file, juce::int64 maxBytes, const char* root,
 
     Reader reader (root, visitor);
     Utf8Pieces pieces (reader);
-    std::vector<char> buffer;
     std::size_t piece = kPieceBytes;
     juce::int64 total = 0;
     for (;;)
     {
         const auto& carry = pieces.left();
-        buffer.resize (carry.size() + piece);
-        std::copy (carry.begin(), carry.end(), buffer.begin());
-        const auto got = in.read (buffer.data() + carry.size(), (int) piece);
+        char* const room = reader.room (carry.size() + piece);
+        if (room == nullptr)
+            return { XmlRead::refused, kUnreadableFile };
+        std::copy (carry.begin(), carry.end(), room);
+        const auto got = in.read (room + carry.size(), (int) piece);
         if (got < 0)
             return { XmlRead::refused, kUnreadableFile };
         // The file may have grown since its size was taken; read no more.
@@ -323,7 +344,7 @@ XmlRead readXml (const juce::File& file, juce::int64 maxBytes, const char* root,
         if (total > maxBytes)
             return { XmlRead::refused, tooLarge (maxBytes) };
         const bool last = got == 0 || in.isExhausted();
-        if (! pieces.feed (buffer, carry.size() + (std::size_t) got, last))
+        if (! pieces.feed (room, carry.size() + (std::size_t) got, last))
             break;
         piece = reader.progressed() ? kPieceBytes : std::min (piece * 2, kLargestPiece);
     }

@@ -4,10 +4,13 @@
 
 #include "library/importers/ImportDetail.h"
 #include "library/importers/Importers.h"
+#include "intake/Utf8.h"
 
 #include "library/importers/ImportFixtures.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace corandel::test
 {
@@ -206,6 +209,34 @@ TEST (DamagedCollections, AnyByteOfAFileReadsAsText)
     const auto e = utf16.find (std::string ("\xc3\0\xa9\0", 4));
     utf16.replace (e, 4, std::string ("\xe9\0", 2));
     EXPECT_EQ (commentOf (utf16), utf8 ("caf\xc3\xa9"));
+}
+
+// Pieces read straight into the parser's room and pieces repaired first
+// follow each other in any order: every track of a long file keeps its text.
+TEST (DamagedCollections, RepairedAndPlainPiecesFollowEachOther)
+{
+    ScratchFolder scratch;
+    std::string text = "<DJ_PLAYLISTS><COLLECTION>";
+    std::vector<std::string> comments;
+    for (int i = 0; text.size() < 5 * (1 << 20); ++i)
+    {
+        // every 997th comment holds a byte that is no UTF-8, the others a
+        // two-byte character that now and then straddles a piece's end
+        comments.push_back (i % 997 == 0 ? "bad\xfe" + std::to_string (i) : std::to_string (i) + "\xc3\xa9" + std::string ((std::size_t) (i % 13), 'y'));
+        text += "<TRACK TrackID=\"" + std::to_string (i) + "\" Comments=\"" + comments.back()
+              + "\" Location=\"file://localhost/nowhere-corandel/a.mp3\"/>";
+    }
+    text += "</COLLECTION></DJ_PLAYLISTS>";
+    const auto file = scratch.write ("rekordbox.xml", Bytes (text.begin(), text.end()));
+
+    const auto result = im::rekordboxXml (file);
+    ASSERT_TRUE (result.error.isEmpty()) << result.error;
+    ASSERT_EQ (result.tracks.size(), comments.size());
+    for (std::size_t i = 0; i < comments.size(); ++i)
+    {
+        const auto expected = corandel::utf8::decode (comments[i].data(), comments[i].size());
+        ASSERT_EQ (result.tracks[i].comment, expected) << "track " << i;
+    }
 }
 
 // Asked to stop, a reader stops at the next track and keeps nothing.
