@@ -146,7 +146,8 @@ void importMergeOfFortyThousandTracks (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     Scratch scratch;
-    // Outside the home folder and the drives, so the merge adds no folder to scan.
+    // Outside the home folder and the drives: the merge adds the 400 artist
+    // folders that hold the tracks, as + FOLDER would take them.
     const auto music = scratch.root.getChildFile ("music");
     ImportResult result;
     ImportCrate playlist { "IMPORTED", {} };

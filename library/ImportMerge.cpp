@@ -38,6 +38,20 @@ namespace
         return order < 0 || (order == 0 && sizeA < sizeB);
     }
 
+    // Whether a folder of the set holds the file, at any depth.
+    bool insideAny (const juce::File& file, const std::unordered_set<juce::String>& folders)
+    {
+        for (auto folder = file.getParentDirectory();; )
+        {
+            if (folders.count (folder.getFullPathName()) > 0)
+                return true;
+            const auto up = folder.getParentDirectory();
+            if (up == folder)
+                return false;
+            folder = up;
+        }
+    }
+
     bool isPosition (double seconds)  { return std::isfinite (seconds) && seconds >= 0; }
 
     bool hasGrid (const ImportTrack& t)
@@ -263,14 +277,17 @@ Library::ImportSummary Library::mergeImport (const ImportResult& result)
     juce::StringArray chosen;
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     const auto drives = mountedDrives();
+    // Each track's folders are looked up, not every folder compared with
+    // every track: a collection spread over hundreds of album folders on a
+    // second disk brings as many folders.
+    std::unordered_set<juce::String> known (folders.begin(), folders.end());
     for (const auto& t : present)
     {
-        auto inside = [&t] (const juce::String& folder) { return t.path.isAChildOf (juce::File (folder)); };
-        if (std::any_of (folders.begin(), folders.end(), inside) || std::any_of (chosen.begin(), chosen.end(), inside))
+        if (insideAny (t.path, known))
             continue;
         const auto candidate = importFolderFor (t.path, home, drives);
-        if (candidate != juce::File())
-            chosen.addIfNotAlreadyThere (candidate.getFullPathName());
+        if (candidate != juce::File() && known.insert (candidate.getFullPathName()).second)
+            chosen.add (candidate.getFullPathName());
     }
     if (! chosen.isEmpty())
     {
