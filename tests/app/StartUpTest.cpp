@@ -46,6 +46,22 @@ bool moreWindowsWithin30s (int before)
     return false;
 }
 
+// The window count once it has held still for 1.5 s (at most about 30 s):
+// a program's windows keep appearing for a while after the first, longer in
+// the sanitized build.
+int settledWindows()
+{
+    int count = windowsShown(), still = 0;
+    for (int i = 0; i < 300 && still < 15; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        const int now = windowsShown();
+        still = now == count ? still + 1 : 0;
+        count = now;
+    }
+    return count;
+}
+
 // Starts the program with a home of its own; -1 when it could not be started.
 pid_t startProgram (const juce::File& home, const char* argument = nullptr)
 {
@@ -151,7 +167,7 @@ TEST (StartUp, SecondStartOpensNoSecondWindow)
     const pid_t first = startProgram (home.getFile());
     ASSERT_GT (first, 0);
     ASSERT_TRUE (moreWindowsWithin30s (before));
-    const int withOne = windowsShown();
+    const int withOne = settledWindows();
 
     const pid_t second = startProgram (home.getFile());
     ASSERT_GT (second, 0);
@@ -181,10 +197,12 @@ TEST (StartUp, ACopyRunningWithAnotherHomeDoesNotStopAStart)
     const pid_t first = startProgram (homeA.getFile());
     ASSERT_GT (first, 0);
     ASSERT_TRUE (moreWindowsWithin30s (before));
+    const int withA = settledWindows();
 
     const pid_t second = startProgram (homeB.getFile());
     ASSERT_GT (second, 0);
-    EXPECT_TRUE (moreWindowsWithin30s (before + 1));
+    EXPECT_TRUE (moreWindowsWithin30s (withA));
+    settledWindows();   // started whole before it is asked to quit
 
     kill (second, SIGTERM);
     EXPECT_EQ (waitForExit (second), 0);
