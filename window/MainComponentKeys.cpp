@@ -13,6 +13,22 @@ bool isZ (int code)
     return code == 'z' || (code <= 255 && juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) code) == 'z');
 }
 
+// With Shift already down, X names the Alt key Meta, which JUCE does not
+// count as Alt; the key itself is still down, and JUCE keeps each key's state.
+// Its Linux codes for X's function-key page are the keysym's low byte with
+// this flag (how it spells juce::KeyPress::leftKey too).
+constexpr int kX11FunctionKey = 0x10000000;
+constexpr int kAltLeft = kX11FunctionKey | 0xe9, kAltRight = kX11FunctionKey | 0xea;
+
+bool altHeld (const juce::ModifierKeys& mods)
+{
+#if JUCE_LINUX
+    if (mods.isShiftDown() && ! mods.isAltDown())
+        return juce::KeyPress::isKeyCurrentlyDown (kAltLeft) || juce::KeyPress::isKeyCurrentlyDown (kAltRight);
+#endif
+    return mods.isAltDown();
+}
+
 } // namespace
 
 // Keys that no child used. Ctrl stands for Cmd here (JUCE's command modifier).
@@ -21,7 +37,7 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     const auto mods = key.getModifiers();
     const int code = key.getKeyCode();
     const bool plain = ! (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown());
-    const bool four = deckCount == 4 && mods.isAltDown();
+    const bool four = deckCount == 4 && altHeld (mods);
 
     if (code == juce::KeyPress::escapeKey && plain)
         return escape();
@@ -113,6 +129,14 @@ void MainComponent::toggleBrowserFocus()
         table.grabKeyboardFocus();
     else
         activeBrowser->sideList.grabKeyboardFocus();
+}
+
+// A drop's drag image held the keyboard and took it away with it: the
+// browser the row came from gets it back, so the arrows pick the next one.
+void MainComponent::keysBackToBrowser()
+{
+    if (activeBrowser->table.isShowing())
+        activeBrowser->table.grabKeyboardFocus();
 }
 
 juce::PopupMenu MainComponent::masterMenu() const

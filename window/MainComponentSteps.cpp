@@ -13,7 +13,10 @@ void MainComponent::wireSteps()
     for (int d = 0; d < 4; ++d)
     {
         auto& deck = *decks[(size_t) d];
-        deck.onLoad = [this, d] (const juce::File& file, bool) { loadTrack (file, d, true, -1.0); };
+        deck.onLoad = [this, d] (const juce::File& file, bool) {
+            loadTrack (file, d, true, -1.0);
+            keysBackToBrowser();
+        };
         deck.onHotCueCleared = [this, d] (int pad, double seconds) { hotCueCleared (d, pad, seconds); };
         deck.onGridChanged = [this, d] (double bpm, double firstBeat) { keepGrid (d, bpm, firstBeat); };
     }

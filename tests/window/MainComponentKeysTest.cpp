@@ -197,6 +197,30 @@ TEST_F (MainComponentKeysTest, BrowsePressTogglesTheFocusBetweenTableAndSideList
     main->removeFromDesktop();
 }
 
+TEST_F (MainComponentKeysTest, ARowDroppedOnAPlatterGivesTheKeyboardBackToItsBrowser)
+{
+    if (! test::haveDisplay())
+        GTEST_SKIP() << "focus needs a display";
+    main->addToDesktop (0);
+    main->setVisible (true);
+    main->browser.table.grabKeyboardFocus();
+    {
+        // The drag image holds the keyboard while it flies, and goes at the drop.
+        juce::Component image;
+        image.setWantsKeyboardFocus (true);
+        image.setSize (10, 10);
+        main->addAndMakeVisible (image);
+        image.grabKeyboardFocus();
+        ASSERT_TRUE (image.hasKeyboardFocus (false));
+    }
+    juce::Component source;
+    const auto file = library.entries[1].file;
+    main->decks[1]->itemDropped ({ file.getFullPathName(), &source, {} });
+    EXPECT_EQ (loadingDeck(), 1);
+    EXPECT_TRUE (main->browser.table.hasKeyboardFocus (true));
+    main->removeFromDesktop();
+}
+
 TEST_F (MainComponentKeysTest, LearnTakesTheKeyboardAndGivesItBack)
 {
     if (! test::haveDisplay())
