@@ -8,8 +8,10 @@ namespace corandel
 {
 
 // The second top-level window that holds the DIG browser, so the DJ can dig
-// on another screen. It shows the browser without owning it.
-class DigWindow : public juce::DocumentWindow
+// on another screen. It shows the browser without owning it, and carries
+// the drags of its rows onto the crates of its side list.
+class DigWindow : public juce::DocumentWindow,
+                  public juce::DragAndDropContainer
 {
 public:
     explicit DigWindow (juce::Component& browser);

@@ -141,6 +141,18 @@ TEST_F (DigPreviewTest, ASupersededPreviewIsNotPlayed)
     EXPECT_TRUE (m.status.isNotEmpty() && m.status != kSplitWarning) << m.status;
 }
 
+TEST_F (DigPreviewTest, DigRowsDragWithinTheirWindow)
+{
+    if (! test::haveDisplay())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    auto& m = open();
+    m.showDig (true);
+    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (&m.digBrowser.table);
+    ASSERT_NE (container, nullptr) << "a row of DIG can be dragged nowhere";
+    EXPECT_EQ (container, dynamic_cast<juce::DragAndDropContainer*> (m.digWindow.get()));
+    m.showDig (false);
+}
+
 TEST_F (DigPreviewTest, ClosingDigDropsAPreviewStillLoading)
 {
     if (! test::haveDisplay())
