@@ -28,6 +28,21 @@ juce::String className (const juce::Component& c)
     return full.fromLastOccurrenceOf ("::", false, false);
 }
 
+const juce::AccessibilityHandler* menuItem (const juce::Component& c)
+{
+    auto* handler = const_cast<juce::Component&> (c).getAccessibilityHandler();
+    return handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem ? handler : nullptr;
+}
+
+// A button's toggle, a menu item's tick.
+bool isOn (const juce::Component& c)
+{
+    if (auto* button = dynamic_cast<const juce::Button*> (&c))
+        return button->getToggleState();
+    auto* item = menuItem (c);
+    return item != nullptr && item->getCurrentState().isChecked();
+}
+
 // What a control shows: a button's text, a label's, an editor's.
 juce::String textOf (const juce::Component& c)
 {
@@ -40,9 +55,9 @@ juce::String textOf (const juce::Component& c)
         text = juce::String (s->getValue(), 3);
     else
         text = c.getName();
-    // List rows are painted, not built of controls: their accessible title
-    // is the row's own text.
-    if (text.isEmpty() && c.findParentComponentOfClass<juce::ListBox>() != nullptr)
+    // List rows and menu items are painted, not built of controls: their
+    // accessible title is their own text.
+    if (text.isEmpty() && (c.findParentComponentOfClass<juce::ListBox>() != nullptr || menuItem (c) != nullptr))
         if (auto* handler = const_cast<juce::Component&> (c).getAccessibilityHandler())
             text = handler->getTitle();
     return text.replaceCharacters ("\r\n", "  ");
@@ -57,9 +72,8 @@ void walk (const juce::Component& c, const juce::String& path, juce::Rectangle<i
     const auto r = c.getScreenBounds().getIntersection (shown);
     if (r.isEmpty())
         return;
-    auto* button = dynamic_cast<const juce::Button*> (&c);
     out << "layout " << r.getX() << " " << r.getY() << " " << r.getWidth() << " " << r.getHeight() << " "
-        << (button != nullptr && button->getToggleState() ? 1 : 0) << " " << path;
+        << (isOn (c) ? 1 : 0) << " " << path;
     const auto text = textOf (c);
     if (text.isNotEmpty())
         out << " " << text;

@@ -58,6 +58,8 @@ void MainComponent::printStates()
     for (const auto& deck : engine.decks)
         decksText << (int) deck.status.loaded.load() << (int) deck.status.audible.load() << " ";
     timing::state ("decks", decksText.trim());
+    // The audio thread moves the fraction: a moving one says the preview plays.
+    timing::state ("preview", juce::String ((int) engine.listening.load()) + " " + juce::String (engine.listenFraction.load(), 4));
     timing::state ("recording", juce::String ((int) engine.recording.load()) + " " + juce::String (engine.lostSamples.load()));
 }
 
