@@ -33,6 +33,20 @@ Control Dj::find (const std::string& pathPart, const std::string& text)
                       + (program.alive() ? "" : " (the program has ended)"));
 }
 
+Control Dj::findIn (const std::string& top, const std::string& pathPart, const std::string& text)
+{
+    auto first = [&] (const Layout& l) -> std::optional<Control> {
+        for (const auto& c : l.all (pathPart, text))
+            if (c.path.rfind (top, 0) == 0)
+                return c;
+        return std::nullopt;
+    };
+    if (auto layout = program.waitForLayout ([&] (const Layout& l) { return first (l).has_value(); }, patience))
+        return *first (*layout);
+    throw StepFailed ("no control " + pathPart + " \"" + text + "\" in " + top
+                      + (program.alive() ? "" : " (the program has ended)"));
+}
+
 void Dj::press (const std::string& pathPart, const std::string& text)
 {
     const auto c = find (pathPart, text);
@@ -76,6 +90,14 @@ std::string Dj::waitState (const std::string& what, const std::function<bool (co
                               + (program.alive() ? "" : "; the program has ended"));
         program.waitForLine ([] (const std::string&) { return true; }, 0.2, seen);
     }
+}
+
+void Dj::waitTicks (int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (! program.waitForLine ([] (const std::string& l) { return l.rfind ("timing tick ", 0) == 0; }, patience,
+                                   program.lineCount()))
+            throw StepFailed ("the program's timer stopped" + std::string (program.alive() ? "" : ": it has ended"));
 }
 
 std::string Dj::waitSaid (const std::string& part, size_t from, double seconds, double* at)

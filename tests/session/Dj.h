@@ -24,6 +24,8 @@ public:
 
     // The control, once the layout shows it; throws after the patience.
     Control find (const std::string& pathPart, const std::string& text = {});
+    // The same, in the window whose path begins with `top` ("DigWindow").
+    Control findIn (const std::string& top, const std::string& pathPart, const std::string& text = {});
     void press (const std::string& pathPart, const std::string& text = {});
     void key (const std::string& keysym, const std::string& modifiers = {}) { hands.key (keysym, modifiers); }
     // Waits until a control's toggle state is `on`.
@@ -37,6 +39,9 @@ public:
     // The first status-line text that contains `part`, said after line
     // `from`; `at` gets the program's clock when it was said (ms).
     std::string waitSaid (const std::string& part, size_t from, double seconds = 0, double* at = nullptr);
+    // Waits for `n` more ticks of the program's main timer: time on its
+    // own clock, which a slow build stretches with it.
+    void waitTicks (int n);
     // Prints the step with the seconds since the program started, so that
     // a failure's log shows where the time went.
     void step (const std::string& name);

@@ -65,6 +65,24 @@ void Hands::drag (int fromX, int fromY, int toX, int toY, int steps)
     pause (100);
 }
 
+void Hands::type (const std::string& lowercase)
+{
+    for (const char c : lowercase)
+        key (c == ' ' ? "space" : std::string (1, c));
+}
+
+void Hands::shiftClick (int x, int y)
+{
+    const KeyCode shift = XKeysymToKeycode (display, XK_Shift_L);
+    moveTo (x, y);
+    XTestFakeKeyEvent (display, shift, True, CurrentTime);
+    pause (30);
+    button (1, true);
+    button (1, false);
+    XTestFakeKeyEvent (display, shift, False, CurrentTime);
+    pause (60);
+}
+
 void Hands::wheel (int x, int y, int notches)
 {
     moveTo (x, y);
@@ -86,10 +104,11 @@ void Hands::key (const std::string& keysym, const std::string& modifiers)
             held.push_back (XKeysymToKeycode (display, sym));
         }
     };
-    // Alt first: with Shift already down the Alt key reads as Meta.
-    hold ("alt");
-    hold ("ctrl");
+    // In the order a hand goes down for Shift+Alt+Left: Shift first, which
+    // makes X read the Alt key as Meta.
     hold ("shift");
+    hold ("ctrl");
+    hold ("alt");
     for (auto k : held)
         XTestFakeKeyEvent (display, k, True, CurrentTime);
     const KeyCode code = XKeysymToKeycode (display, XStringToKeysym (keysym.c_str()));

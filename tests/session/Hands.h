@@ -19,11 +19,15 @@ public:
     void moveTo (int x, int y);
     void click (int x, int y, int button = 1);
     void doubleClick (int x, int y);
+    // A click with Shift held.
+    void shiftClick (int x, int y);
     void drag (int fromX, int fromY, int toX, int toY, int steps = 12);
     void wheel (int x, int y, int notches);
     // A key by its X keysym name ("Down", "Left", "z", "Escape", "Return"),
     // with modifiers held: any of "shift", "ctrl", "alt" joined by '+'.
     void key (const std::string& keysym, const std::string& modifiers = {});
+    // Lowercase letters, digits and spaces, one key each.
+    void type (const std::string& lowercase);
 
 private:
     void button (int b, bool down);

@@ -2,6 +2,7 @@
 // as a real-time sound card, the window driven through XTest at the places
 // its own layout gives, then a second start that must find what was left.
 
+#include "session/Digging.h"
 #include "session/Dj.h"
 #include "session/Moves.h"
 #include "session/MusicFolder.h"
@@ -22,6 +23,8 @@ namespace
 constexpr double kPatience = 120.0;
 constexpr double kScanPatience = 600.0;
 constexpr double kRecordSeconds = 20.0;
+// Four decks of music over a noise bed never rest on zero this long.
+constexpr double kLongestDropout = 0.002;
 // The longest tick gap the session lives with. A DJ notices 100 ms; a skin
 // change or a cue write during REC still takes up to about 150 ms here, so the
 // bar stands above those until they are mended, and catches a real hang.
@@ -72,6 +75,27 @@ std::unique_ptr<RunningProgram> start (const Folders& f, const PrivatePulse& pul
                                              f.root.getChildFile ("stdout.txt").getFullPathName().toStdString());
 }
 
+// "timing state preview <listening 0/1> <place in the track, 0-1>"
+bool previewing (const std::string& v)
+{
+    return v.rfind ("1 ", 0) == 0;
+}
+
+double previewAt (const std::string& v)
+{
+    return std::stod (v.substr (v.find (' ') + 1));
+}
+
+void clickOn (Dj& dj, const Control& c)
+{
+    dj.hands.click (c.centreX(), c.centreY());
+}
+
+void dragOnto (Dj& dj, const Control& from, const Control& to)
+{
+    dj.hands.drag (from.centreX(), from.centreY(), to.centreX(), to.centreY(), 20);
+}
+
 // The longest gap between two main-timer ticks after the first `skip` ticks.
 double longestTickGap (const std::vector<std::string>& lines, int skip, double* at)
 {
@@ -96,8 +120,30 @@ double longestTickGap (const std::vector<std::string>& lines, int skip, double* 
 struct Heard
 {
     double seconds = 0.0, peak = 0.0;
+    // The longest run of digital silence on both channels, in seconds. The
+    // music's noise bed never rests on zero: a run means the decks dropped
+    // out (a key-lock stall, a lost block) while they played.
+    double longestSilence = 0.0;
     bool read = false;
 };
+
+double longestSilence (juce::AudioFormatReader& reader)
+{
+    constexpr int kBlock = 1 << 16;
+    juce::AudioBuffer<float> block (2, kBlock);
+    juce::int64 run = 0, longest = 0;
+    for (juce::int64 at = 0; at < reader.lengthInSamples; at += kBlock)
+    {
+        const int n = (int) std::min<juce::int64> (kBlock, reader.lengthInSamples - at);
+        reader.read (&block, 0, n, at, true, true);
+        for (int i = 0; i < n; ++i)
+        {
+            run = block.getSample (0, i) == 0.0f && block.getSample (1, i) == 0.0f ? run + 1 : 0;
+            longest = std::max (longest, run);
+        }
+    }
+    return (double) longest / reader.sampleRate;
+}
 
 Heard listenTo (const juce::File& file)
 {
@@ -113,6 +159,7 @@ Heard listenTo (const juce::File& file)
     reader->readMaxLevels (0, reader->lengthInSamples, ranges, (int) std::min<unsigned> (reader->numChannels, 2));
     for (auto& r : ranges)
         h.peak = std::max (h.peak, (double) std::max (-r.getStart(), r.getEnd()));
+    h.longestSilence = longestSilence (*reader);
     return h;
 }
 
@@ -253,11 +300,44 @@ TEST_F (Session, ADjsSessionEndToEndThenARestartFindsWhatWasLeft)
             const double recordedFor = stoppedAt - startedAt;
             EXPECT_EQ (said.find ("missing"), std::string::npos) << said;
 
-            // The DIG window opens and closes.
-            dj.step ("DIG");
+            // DIG: the picked track in the headphones; the audio thread
+            // moves the preview's place, so a later place says it plays.
+            dj.step ("DIG and a headphone preview");
             dj.press ("MainComponent.0/TextButton", "DIG");
-            dj.find ("DigWindow");
+            auto rows = digRows (dj, 2);
+            hands.click (rows[0].centreX(), rows[0].centreY());
+            const auto listen = dj.findIn (kDig, "TextButton", "LISTEN");
+            hands.click (listen.centreX(), listen.centreY());
+            const double heardFrom = previewAt (dj.waitState ("preview", previewing));
+            dj.waitState ("preview", [heardFrom] (const std::string& v) { return previewing (v) && previewAt (v) > heardFrom; });
+            dj.findIn (kDig, "TextButton", "STOP");
             dj.key ("Escape");
+            dj.waitState ("preview", [] (const std::string& v) { return ! previewing (v); });
+
+            // A track's energy, a new mood and a note through its tag menu.
+            dj.step ("tags");
+            const auto tagged = openTagMenu (dj, digRows (dj)[0]);
+            clickOn (dj, inSubmenu (dj, "ENERGY", energyItem (3)));
+            dj.expectGone ("MenuWindow");
+            EXPECT_EQ (openTagMenu (dj, digRows (dj)[0]), tagged);
+            clickOn (dj, inSubmenu (dj, "MOODS", "NEW MOOD..."));
+            answerDialog (dj, "deep");
+            EXPECT_EQ (openTagMenu (dj, digRows (dj)[0]), tagged);
+            clickOn (dj, menuItem (dj, "NOTE..."));
+            answerDialog (dj, "bell");
+
+            // A crate made by dropping the track on CRATES, a second track dropped on the crate.
+            dj.step ("a crate and a track dropped on it");
+            before = program->lineCount();
+            rows = digRows (dj, 2);
+            dragOnto (dj, rows[0], dj.findIn (kDig, "SideList.0/", "Row 3"));
+            answerDialog (dj, "night");
+            dj.waitSaid ("a new crate: NIGHT", before);
+            rows = digRows (dj, 2);
+            dragOnto (dj, rows[1], dj.findIn (kDig, "SideList.0/", "Row 4"));
+            dj.waitSaid ("is in NIGHT", before);
+            dj.key ("Escape");
+            dj.expectGone (kDig);
 
             // Back and again.
             dj.step ("undo and redo");
@@ -320,6 +400,17 @@ TEST_F (Session, ADjsSessionEndToEndThenARestartFindsWhatWasLeft)
             dj.find ("Page");
             dj.key ("Escape");
 
+            // Deck 1's hot cue moved: cleared with Shift, set again further on.
+            dj.step ("a hot cue moved");
+            const auto setFirst = dj.find (pad (0, 1)).text;
+            const auto held = dj.find (pad (0, 1));
+            hands.shiftClick (held.centreX(), held.centreY());
+            dj.expectOn (pad (0, 1), {}, false);
+            dj.press (pad (0, 1));
+            dj.expectOn (pad (0, 1), {}, true);
+            const auto movedCue = dj.find (pad (0, 1)).text;
+            EXPECT_NE (movedCue, setFirst);
+
             // What the recording holds.
             dj.step ("quit");
             const auto recordings = folders.music.getChildFile ("TARN CORANDEL").getChildFile ("Recordings");
@@ -329,6 +420,7 @@ TEST_F (Session, ADjsSessionEndToEndThenARestartFindsWhatWasLeft)
             ASSERT_TRUE (heard.read);
             EXPECT_NEAR (heard.seconds, recordedFor / 1000.0, 0.5);
             EXPECT_GT (heard.peak, 0.01) << "the recording is silent";
+            EXPECT_LT (heard.longestSilence, kLongestDropout) << "the recording drops out while four decks play";
 
             quitAndCheck (dj, "first run");
 
@@ -341,6 +433,22 @@ TEST_F (Session, ADjsSessionEndToEndThenARestartFindsWhatWasLeft)
             EXPECT_EQ (again.find ("MainComponent.0/TextButton.7").text, skinText);
             EXPECT_EQ (again.find ("MixerView.0/TextButton.12").text, mixerText);
             EXPECT_EQ (again.find ("MixerView.0/Slider.4").text, faderText);
+            // The pads show the cues once the track's memory is read.
+            EXPECT_NO_THROW (again.find (pad (0, 1), movedCue)) << "deck 1's moved hot cue";
+
+            // The tags and the crate, as the DIG window shows them.
+            again.step ("tags and crate");
+            again.press ("MainComponent.0/TextButton", "DIG");
+            EXPECT_EQ (openTagMenu (again, digRows (again)[0]), tagged);
+            menuItem (again, "NOTE: bell");
+            EXPECT_TRUE (inSubmenu (again, "ENERGY", energyItem (3)).on) << "the energy";
+            EXPECT_TRUE (inSubmenu (again, "MOODS", "DEEP").on) << "the mood";
+            EXPECT_TRUE (inSubmenu (again, "CRATE", "NIGHT").on) << "the track in its crate";
+            closeMenus (again);
+            clickOn (again, again.findIn (kDig, "SideList.0/", "Row 4"));
+            digRows (again, 2, true);
+            again.key ("Escape");
+            again.expectGone (kDig);
             // Beside four decks the side list shows one row and scrolls the
             // rest: the folders are read beside two.
             again.press ("MainComponent.0/TextButton", "2 DECKS");
