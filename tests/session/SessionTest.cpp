@@ -305,9 +305,8 @@ TEST_F (Session, ADjsSessionEndToEndThenARestartFindsWhatWasLeft)
             dj.step ("DIG and a headphone preview");
             dj.press ("MainComponent.0/TextButton", "DIG");
             auto rows = digRows (dj, 2);
-            hands.click (rows[0].centreX(), rows[0].centreY());
-            const auto listen = dj.findIn (kDig, "TextButton", "LISTEN");
-            hands.click (listen.centreX(), listen.centreY());
+            clickOn (dj, rows[0]);
+            clickOn (dj, dj.findIn (kDig, "TextButton", "LISTEN"));
             const double heardFrom = previewAt (dj.waitState ("preview", previewing));
             dj.waitState ("preview", [heardFrom] (const std::string& v) { return previewing (v) && previewAt (v) > heardFrom; });
             dj.findIn (kDig, "TextButton", "STOP");
@@ -402,14 +401,13 @@ TEST_F (Session, ADjsSessionEndToEndThenARestartFindsWhatWasLeft)
 
             // Deck 1's hot cue moved: cleared with Shift, set again further on.
             dj.step ("a hot cue moved");
-            const auto setFirst = dj.find (pad (0, 1)).text;
-            const auto held = dj.find (pad (0, 1));
-            hands.shiftClick (held.centreX(), held.centreY());
+            const auto setFirst = dj.find (pad (0, 1));
+            hands.shiftClick (setFirst.centreX(), setFirst.centreY());
             dj.expectOn (pad (0, 1), {}, false);
             dj.press (pad (0, 1));
             dj.expectOn (pad (0, 1), {}, true);
             const auto movedCue = dj.find (pad (0, 1)).text;
-            EXPECT_NE (movedCue, setFirst);
+            EXPECT_NE (movedCue, setFirst.text);
 
             // What the recording holds.
             dj.step ("quit");
