@@ -108,7 +108,7 @@ void CorandelApplication::startUp()
     quitOnSignal = std::make_unique<QuitOnSignal> ([this] { systemRequestedQuit(); });
     auto file = settingsFile();
     const auto settingsProblem = setAsideDamagedSettings (file);
-    settings = std::make_unique<juce::PropertiesFile> (file, settingsOptions());
+    settings = std::make_unique<SettingsFile> (file, settingsOptions());
     lookAndFeel = timing::makeLookAndFeel();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     engine = std::make_unique<Engine>();
@@ -119,6 +119,10 @@ void CorandelApplication::startUp()
     const auto folders = folderList (settings->getValue ("folders"), settings->containsKey ("folders"));
 
     mainComponent = new MainComponent (*engine, *library, *router, deviceManager, *settings);
+    settings->onFailure = [window = juce::Component::SafePointer<MainComponent> (mainComponent)] (const juce::String& text) {
+        if (window != nullptr)
+            window->say (text);
+    };
     if (deviceManager.getCurrentAudioDevice() == nullptr)
         mainComponent->say ("NO AUDIO DEVICE IS OPEN: AUDIO picks a sound card");
     if (settingsProblem.isNotEmpty())
@@ -193,7 +197,7 @@ void CorandelApplication::shutdown()
         if (settings != nullptr)
             settings->setValue ("audio", state->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
     if (settings != nullptr)
-        settings->saveIfNeeded();
+        settings->flush();   // quitting waits for the last change to reach the disk
     window = nullptr;
     mainComponent = nullptr;
     router = nullptr;

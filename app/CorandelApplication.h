@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/QuitOnSignal.h"
+#include "app/SettingsFile.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -56,7 +57,7 @@ private:
     void showWindow();
 
     std::unique_ptr<InstanceLock> instanceLock;   // held from start-up until the program ends
-    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<SettingsFile> settings;
     std::unique_ptr<look::LookAndFeel> lookAndFeel;
     juce::AudioDeviceManager deviceManager;
     std::unique_ptr<Engine> engine;

@@ -121,7 +121,7 @@ int CorandelApplication::snapshot (const juce::StringArray& tokens, int flagInde
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     auto snapshotOptions = settingsOptions();
     snapshotOptions.applicationName = "snapshot";
-    settings = std::make_unique<juce::PropertiesFile> (settingsFile().getSiblingFile ("snapshot.xml"), snapshotOptions);
+    settings = std::make_unique<SettingsFile> (settingsFile().getSiblingFile ("snapshot.xml"), snapshotOptions);
     engine = std::make_unique<Engine>();
     engine->prepare (48000, 512);
     library = std::make_unique<Library>();

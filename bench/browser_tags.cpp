@@ -91,7 +91,7 @@ void tagEdit (benchmark::State& state)
         edits.push_back (msSince (start));
 
         const auto written = Clock::now();
-        f.library->flushTags();
+        f.library->flushWrites();
         writes.push_back (msSince (written));
     }
     const auto file = Library::libraryFolder().getChildFile ("tags.json");

@@ -9,6 +9,7 @@
 #include "library/Folders.h"
 #include "library/Library.h"
 #include "look/LookAndFeel.h"
+#include "look/Palette.h"
 #include "ui/WaveTracks.h"
 #include "window/MainComponent.h"
 
@@ -170,6 +171,36 @@ void BM_MainWindowPaint (benchmark::State& state)
     state.SetLabel ("1440x920, four decks: " + paint.text());
 }
 
+// A skin change as the SKIN menu makes it: the new colours applied, then the
+// next frame painted, every cached layer drawn again in the new skin.
+void BM_SkinChange (benchmark::State& state)
+{
+    if (! bench::haveDisplay())
+    {
+        state.SkipWithError ("needs a display: run under xvfb-run -a");
+        return;
+    }
+    Frame frame (4);
+    for (int d = 0; d < 4; ++d)
+        frame.load (d);
+    frame.main->timerCallback();
+    frame.flush();
+    const int skins = (int) look::skins().size();
+    bench::Frames change;
+    int skin = 0;
+    for (auto _ : state)
+    {
+        skin = (skin + 1) % skins;
+        const auto start = std::chrono::steady_clock::now();
+        frame.main->setSkin (skin);
+        const double applyMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        change.ms.push_back (applyMs + frame.flush());
+    }
+    state.counters["change_max_ms"] = change.at (1.0);
+    state.SetLabel ("1440x920, four decks, the skin applied and the next frame painted: " + change.text()
+                    + " (a stall over 100 ms is noticed)");
+}
+
 // What the 10th tick repaints when the header moves: the lamp with the CPU
 // reading, the status line and the MASTER box.
 void BM_MainWindowHeaderRepaint (benchmark::State& state)
@@ -195,6 +226,7 @@ BENCHMARK (BM_WindowTicksIdleEmpty)->Iterations (300)->Unit (benchmark::kMillise
 BENCHMARK (BM_WindowTicksIdleLoaded)->Iterations (300)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_WindowTicksFourPlaying)->Iterations (600)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_MainWindowPaint)->Iterations (40)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_SkinChange)->Iterations (24)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_MainWindowHeaderRepaint)->Iterations (300)->Unit (benchmark::kMillisecond);
 
 } // namespace

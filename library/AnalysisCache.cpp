@@ -2,6 +2,7 @@
 // length and names, and a raw waveform file, both named by the cache key.
 
 #include "library/Library.h"
+#include "library/FileWriter.h"
 #include "library/LibraryFiles.h"
 #include "library/importers/ImportDetail.h"
 
@@ -118,6 +119,22 @@ namespace
         auto root = parseJson (readText (cacheJson (file), kMaxCacheJson));
         return root.getDynamicObject();
     }
+
+    enum class MemoryEdit { written, same, noFile, failed };
+
+    // Puts the cue points into the track's cache file; `unlessSame`: leaves
+    // a file that holds them already untouched (no rewrite, no sync).
+    MemoryEdit editMemory (const juce::File& file, const TrackMemory& memory, bool unlessSame)
+    {
+        const std::lock_guard<std::mutex> hold (cacheLockFor (file));
+        auto object = objectToEdit (file);
+        if (object == nullptr)
+            return MemoryEdit::noFile;
+        if (unlessSame && sameMemory (memoryFromVar (object->getProperty ("memory")), memory))
+            return MemoryEdit::same;
+        object->setProperty ("memory", memory.toVar());
+        return replaceWithJson (cacheJson (file), juce::var (object.get())) ? MemoryEdit::written : MemoryEdit::failed;
+    }
 }
 
 juce::File Library::cacheFolder()
@@ -152,12 +169,17 @@ void Library::writeCache (const juce::File& file, const Analysis& analysis, cons
 
 bool Library::writeMemory (const juce::File& file, const TrackMemory& memory)
 {
-    const std::lock_guard<std::mutex> hold (cacheLockFor (file));
-    auto object = objectToEdit (file);
-    if (object == nullptr)
-        return false;
-    object->setProperty ("memory", memory.toVar());
-    return replaceWithJson (cacheJson (file), juce::var (object.get()));
+    return editMemory (file, memory, false) == MemoryEdit::written;
+}
+
+void Library::keepMemory (const juce::File& file, const TrackMemory& memory)
+{
+    writer->post (file.getFullPathName(), [file, memory]
+    {
+        if (editMemory (file, memory, true) == MemoryEdit::failed)
+            return "could not save the cue points of " + file.getFileName();
+        return juce::String();
+    });
 }
 
 bool Library::writeGrid (const juce::File& file, double bpm, double firstBeat)

@@ -3,6 +3,7 @@
 
 #include "library/Library.h"
 
+#include "library/FileWriter.h"
 #include "library/Folders.h"
 #include "library/TagsFile.h"
 
@@ -57,7 +58,7 @@ juce::File Library::libraryFolder()
 Library::Library()
     : loader (std::make_unique<juce::ThreadPool> (2)),
       alive (std::make_shared<std::atomic<bool>> (true)),
-      tagsWriter (TagsWriter::shared())
+      writer (FileWriter::shared())
 {
     readTagsFile();
     readCratesFile();
@@ -68,8 +69,7 @@ Library::Library()
 Library::~Library()
 {
     finishImportWrites();
-    tagsWriter->flush();   // what the user tagged last reaches the disk
-    tagsWriter.reset();
+    flushWrites();   // what the user tagged and cued last reaches the disk
     alive->store (false);
     closing = true;
     analyser->cancel = true;

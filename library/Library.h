@@ -16,7 +16,7 @@
 
 namespace corandel
 {
-class TagsWriter;
+class FileWriter;
 
 // A file's user tags. Never written into the audio file.
 struct Tags
@@ -103,10 +103,9 @@ public:
     void setTags (const juce::File& file, const Tags& t);
     void removeCrate (int index);
     void removeFromCrate (int index, const juce::File& file);
-    // Writes the tags file on the tags writer's thread; flushTags waits
-    // until it is on disk (the destructor does too).
+    // Writes the tags file (and saveCrates the crates file) on the library's
+    // writer thread; flushWrites waits until it is on disk (the destructor does too).
     void saveTags() const;
-    void flushTags() const;
     void saveCrates() const;
     juce::StringArray genres() const;
     juce::StringArray moods();
@@ -161,6 +160,16 @@ public:
                             const juce::String& title, const juce::String& artist);
     // False when the track has no analysis file yet or the write failed.
     static bool writeMemory (const juce::File& file, const TrackMemory& memory);
+    // Cue points for a track's analysis file, written (and synced) on the
+    // library's writer thread, and only when the file holds other ones:
+    // the periodic save posts its decks' cues every time. A track without
+    // an analysis file yet has nothing to keep them in. Deck loads read the
+    // file only after what was posted before them is written.
+    void keepMemory (const juce::File& file, const TrackMemory& memory);
+    // Waits until everything posted to the library's writer is on disk.
+    void flushWrites() const;
+    // Why writes of the library's files failed since the last call.
+    juce::StringArray writeFailures();
     // True when the grid was written (false: no cache file, or it could not be replaced).
     static bool writeGrid (const juce::File& file, double bpm, double firstBeat);
 
@@ -233,7 +242,9 @@ private:
 
     juce::StringArray refusedFolders;
     std::vector<std::unique_ptr<Scanner>> strayScanners;
-    std::shared_ptr<TagsWriter> tagsWriter;
+    // Shared with the other libraries alive and with the loader jobs, which
+    // wait for it and may outlive the library.
+    std::shared_ptr<FileWriter> writer;
     std::thread importWrites;
 
     JUCE_DECLARE_NON_COPYABLE (Library)

@@ -2,6 +2,7 @@
 // an old grid onto the kicks once) or analyse afresh, hand the track back.
 
 #include "library/Library.h"
+#include "library/FileWriter.h"
 #include "library/LibraryFiles.h"
 
 #include "intake/Analysis.h"
@@ -169,9 +170,10 @@ void Library::load (const juce::File& file, LoadCallback callback)
 {
     auto order = loadOrder;
     ++order->deckLoadsWaiting;
-    loader->addJob ([owner = this, flag = alive, order, file, callback = std::move (callback)]
+    loader->addJob ([owner = this, flag = alive, order, writes = writer, file, callback = std::move (callback)]
     {
         --order->deckLoadsWaiting;
+        writes->flush();   // cue points kept before this load are in the file
         loadAndReply (owner, flag, file, callback);
     });
 }
@@ -180,14 +182,15 @@ void Library::loadPreview (const juce::File& file, LoadCallback callback)
 {
     auto order = loadOrder;
     const auto request = ++order->newestPreview;
-    std::function<juce::ThreadPoolJob::JobStatus()> job = [owner = this, flag = alive, order, request, file,
-                                                          callback = std::move (callback)]
+    std::function<juce::ThreadPoolJob::JobStatus()> job = [owner = this, flag = alive, order, request, writes = writer,
+                                                          file, callback = std::move (callback)]
     {
         if (order->newestPreview.load() != request)
             return juce::ThreadPoolJob::jobHasFinished;
         // the pool moves a job that wants another go behind the queued deck loads
         if (order->deckLoadsWaiting.load() > 0)
             return juce::ThreadPoolJob::jobNeedsRunningAgain;
+        writes->flush();
         loadAndReply (owner, flag, file, callback);
         return juce::ThreadPoolJob::jobHasFinished;
     };

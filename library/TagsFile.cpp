@@ -3,6 +3,7 @@
 #include "library/JsonObjectText.h"
 #include "library/LibraryFiles.h"
 
+
 namespace corandel
 {
 namespace
@@ -56,86 +57,6 @@ juce::String tagsFileText (const std::map<juce::String, Tags>& tags, const juce:
     }
     out << "]" << juce::newLine << "}";
     return out.toString();
-}
-
-TagsWriter::TagsWriter() : worker ([this] { run(); }) {}
-
-std::shared_ptr<TagsWriter> TagsWriter::shared()
-{
-    static std::mutex guard;
-    static std::weak_ptr<TagsWriter> current;
-    const std::lock_guard<std::mutex> hold (guard);
-    auto writer = current.lock();
-    if (writer == nullptr)
-    {
-        writer = std::make_shared<TagsWriter>();
-        current = writer;
-    }
-    return writer;
-}
-
-TagsWriter::~TagsWriter()
-{
-    {
-        const std::lock_guard<std::mutex> hold (lock);
-        stopping = true;
-    }
-    wake.notify_one();
-    worker.join();
-}
-
-void TagsWriter::post (const juce::File& target, std::map<juce::String, Tags> tags, juce::StringArray customMoods)
-{
-    {
-        const std::lock_guard<std::mutex> hold (lock);
-        pending = Job { target, std::move (tags), std::move (customMoods) };
-    }
-    wake.notify_one();
-}
-
-void TagsWriter::flush()
-{
-    std::unique_lock<std::mutex> hold (lock);
-    idle.wait (hold, [this] { return ! pending && ! busy; });
-}
-
-int TagsWriter::writes() const
-{
-    const std::lock_guard<std::mutex> hold (lock);
-    return written;
-}
-
-void TagsWriter::run()
-{
-    std::unique_lock<std::mutex> hold (lock);
-    for (;;)
-    {
-        wake.wait (hold, [this] { return pending || stopping; });
-        if (! pending)
-            break;   // stopping, and everything posted is written
-        auto job = std::move (*pending);
-        pending.reset();
-        busy = true;
-        hold.unlock();
-
-        // An exception leaving the thread would end the program; the file
-        // on disk stays as it was, and the next save tries again.
-        try
-        {
-            const auto text = tagsFileText (job.tags, job.moods);
-            libfiles::replaceWithBytes (job.target, text.toRawUTF8(), text.getNumBytesAsUTF8());
-        }
-        catch (...)
-        {
-        }
-
-        hold.lock();
-        busy = false;
-        ++written;
-        if (! pending)
-            idle.notify_all();
-    }
-    idle.notify_all();
 }
 
 } // namespace corandel

@@ -2,6 +2,7 @@
 // folder ("tags.json" and "crates.json").
 
 #include "library/Library.h"
+#include "library/FileWriter.h"
 #include "library/LibraryFiles.h"
 #include "library/TagsFile.h"
 
@@ -77,7 +78,7 @@ bool Tags::isDefault() const
 
 void Library::readTagsFile()
 {
-    tagsWriter->flush();   // another library of this process may have posted a write
+    writer->flush();   // another library of this process may have posted a write
     const auto root = readUserFile (tagsFile());
     // The file lists the paths in the map's order: each one goes in at the
     // end without a search (a repeated path still keeps the last value).
@@ -90,6 +91,7 @@ void Library::readTagsFile()
 
 void Library::readCratesFile()
 {
+    writer->flush();
     const auto root = readUserFile (cratesFile());
     const auto* items = root.items();
     if (items == nullptr)
@@ -106,12 +108,24 @@ void Library::readCratesFile()
 
 void Library::saveTags() const
 {
-    tagsWriter->post (tagsFile(), tags, customMoods);
+    const auto target = tagsFile();
+    writer->post (target.getFullPathName(), [target, tags = tags, moods = customMoods]
+    {
+        const auto text = tagsFileText (tags, moods);
+        if (replaceWithBytes (target, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+            return juce::String();
+        return "could not save the tags to " + target.getFullPathName();
+    });
 }
 
-void Library::flushTags() const
+void Library::flushWrites() const
 {
-    tagsWriter->flush();
+    writer->flush();
+}
+
+juce::StringArray Library::writeFailures()
+{
+    return writer->takeFailures();
 }
 
 void Library::saveCrates() const
@@ -124,7 +138,13 @@ void Library::saveCrates() const
         object->setProperty ("files", jsonArrayOf (crate.files));
         array.add (juce::var (object));
     }
-    replaceWithJson (cratesFile(), array);
+    const auto target = cratesFile();
+    writer->post (target.getFullPathName(), [target, crates = juce::var (array)]
+    {
+        if (replaceWithJson (target, crates))
+            return juce::String();
+        return "could not save the crates to " + target.getFullPathName();
+    });
 }
 
 Tags Library::tagsFor (const juce::File& file) const

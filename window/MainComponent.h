@@ -79,8 +79,9 @@ public:
     // restoring (the saved state at start-up): nothing said or marked played,
     // no cues kept, and an audible deck is skipped without a word.
     void loadTrack (const juce::File& file, int deck, bool undoable, double startAt, bool restoring = false);
-    // Writes the cue points the deck shows into the cache of the track they
-    // belong to; nothing while a load waits for the audio thread or for an
+    // Has the cue points the deck shows written into the cache of the track
+    // they belong to (on the library's writer, only when they differ from
+    // the file's); nothing while a load waits for the audio thread or for an
     // empty deck. The saved state keeps its decks' cues through this too.
     void keepCues (int deck);
     // A deck's grid report (after a grid edit): kept in the track's cache.
@@ -167,16 +168,6 @@ public:
     History history { undoManager };
     // Per deck: the number of its newest load; an older completion is dropped.
     std::array<int, 4> loadRequests {};
-    // What keepCues last wrote for each deck, and the analysis file's time
-    // after that write: the periodic save rewrites (and syncs) a track's file
-    // only when its cue points moved or something else wrote the file since.
-    struct KeptCues
-    {
-        juce::File track;
-        TrackMemory memory;
-        juce::Time written;
-    };
-    std::array<KeptCues, 4> keptCues {};
     // Where a load is decoded: the library's loader, or a test's stand-in.
     std::function<void (const juce::File&, Library::LoadCallback)> startLoad;
     juce::String status;

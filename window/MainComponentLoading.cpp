@@ -2,22 +2,15 @@
 
 #include "engine/Engine.h"
 #include "library/Library.h"
-#include "library/LibraryFiles.h"
 #include "window/DigWindow.h"
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace corandel
 {
 namespace
 {
-
-bool sameCues (const TrackMemory& a, const TrackMemory& b)
-{
-    return a.cue == b.cue && std::equal (std::begin (a.hot), std::end (a.hot), std::begin (b.hot));
-}
 
 juce::String busyText (int deck)
 {
@@ -58,15 +51,7 @@ void MainComponent::keepCues (int deck)
     const auto shown = engine.publishedTrack (d);
     if (shown == nullptr)
         return;
-    const auto memory = shownMemory (engine.decks[(size_t) d].status);
-    const auto cache = libfiles::cacheJson (shown->file);
-    auto& kept = keptCues[(size_t) d];
-    if (kept.track == shown->file && sameCues (kept.memory, memory) && kept.written != juce::Time()
-        && cache.getLastModificationTime() == kept.written)
-        return;
-    kept = {};
-    if (Library::writeMemory (shown->file, memory))
-        kept = { shown->file, memory, cache.getLastModificationTime() };
+    library.keepMemory (shown->file, shownMemory (engine.decks[(size_t) d].status));
 }
 
 void MainComponent::loadTrack (const juce::File& file, int deck, bool undoable, double startAt, bool restoring)

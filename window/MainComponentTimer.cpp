@@ -1,6 +1,7 @@
 #include "window/MainComponent.h"
 
 #include "engine/Engine.h"
+#include "library/Library.h"
 #include "look/Palette.h"
 #include "ui/TimeText.h"
 #include "window/DigWindow.h"
@@ -34,6 +35,8 @@ void MainComponent::timerCallback()
         if (digWindow != nullptr && digWindow->isVisible())
             digBrowser.refresh();
         refreshHeaderTexts();
+        for (const auto& failure : library.writeFailures())
+            say (failure);
         repaintHeaderAreas();
         if (timing::wanted())
             printStates();

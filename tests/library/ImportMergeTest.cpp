@@ -184,13 +184,13 @@ TEST_F (ImportMergeTest, TagsOnlyFillWhatTheUserLeftEmpty)
     EXPECT_TRUE (summary.newFolders.isEmpty()) << "every track is in a library folder";
 
     // A second merge of the same import leaves the library as the first did.
-    library.flushTags();
+    library.flushWrites();
     const auto tagsText = Library::libraryFolder().getChildFile ("tags.json").loadFileAsString();
     const auto overlayText = overlayFile().loadFileAsString();
     const auto again = library.mergeImport (result);
     library.finishImportWrites();   // the overlay and caches are written off the message thread
     EXPECT_EQ (again.tagged, 0);
-    library.flushTags();
+    library.flushWrites();
     EXPECT_EQ (Library::libraryFolder().getChildFile ("tags.json").loadFileAsString(), tagsText);
     EXPECT_EQ (overlayFile().loadFileAsString(), overlayText);
 }

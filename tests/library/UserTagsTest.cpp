@@ -100,7 +100,7 @@ TEST_F (UserTagsTest, DefaultTagsStayInMemoryButLeaveTheFile)
         Library library;
         library.setTags (file, {});
         EXPECT_EQ (library.tags.count (file.getFullPathName()), 1u);
-        library.flushTags();
+        library.flushWrites();
         EXPECT_FALSE (tagsFile().loadFileAsString().contains ("a.mp3"));
     }
     Library again;
@@ -355,7 +355,7 @@ TEST_F (UserTagsTest, TagEditsAreWrittenOffTheMessageThreadNewestFirst)
     Library library;
     for (int energy = 1; energy <= 5; ++energy)
         library.setTags (file, Tags { 0, energy });
-    library.flushTags();
+    library.flushWrites();
     Library reader;
     EXPECT_EQ (reader.tagsFor (file).energy, 5) << "only the newest content counts";
 

@@ -220,6 +220,7 @@ protected:
         TrackMemory memory;
         double seconds = 0;
         juce::String title, artist;
+        library.flushWrites();   // kept cue points are written on the library's writer
         EXPECT_TRUE (Library::readCache (file, analysis, memory, seconds, title, artist, false));
         return memory;
     }
@@ -278,8 +279,8 @@ TEST_F (LibraryLoadTest, CuesShownForTheOldTrackNeverGoToTheNewOne)
 }
 
 // The state is saved every few seconds: a deck's cues are written (and
-// synced) again only when they moved or another writer changed the file.
-TEST_F (LibraryLoadTest, KeptCuesAreWrittenAgainOnlyWhenTheyMoveOrTheFileChanged)
+// synced) again only when the file holds other ones.
+TEST_F (LibraryLoadTest, KeptCuesAreWrittenAgainOnlyWhenTheFileHoldsOthers)
 {
     loadAndWait (a, 0);
     block();
@@ -288,22 +289,22 @@ TEST_F (LibraryLoadTest, KeptCuesAreWrittenAgainOnlyWhenTheyMoveOrTheFileChanged
     main->keepCues (0);
     ASSERT_NEAR (cachedMemory (a).hot[2], 1.5, 0.001);
 
-    // another value in the file, its time as after our write: left alone
+    // the same cues again: the file is left as it was
     const auto cache = libfiles::cacheJson (a);
-    const auto written = cache.getLastModificationTime();
+    const juce::Time before (cache.getLastModificationTime().toMilliseconds() - 60000);
+    ASSERT_TRUE (cache.setLastModificationTime (before));
+    main->keepCues (0);
+    library.flushWrites();
+    EXPECT_EQ (cache.getLastModificationTime(), before) << "unchanged cues are not written again";
+
+    // another writer put other cues in the file: the deck's go in again
     TrackMemory other;
     other.hot[2] = 3.0;
     ASSERT_TRUE (Library::writeMemory (a, other));
-    ASSERT_TRUE (cache.setLastModificationTime (written));
-    main->keepCues (0);
-    EXPECT_NEAR (cachedMemory (a).hot[2], 3.0, 0.001) << "unchanged cues are not written again";
-
-    // the file changed since: the deck's cues go in again
-    ASSERT_TRUE (cache.setLastModificationTime (written + juce::RelativeTime::seconds (5)));
     main->keepCues (0);
     EXPECT_NEAR (cachedMemory (a).hot[2], 1.5, 0.001);
 
-    // a moved cue is written at once
+    // a moved cue is written
     engine.send (Command::make (Cmd::hotCueSet, 0, 2.5, 2));
     block();
     main->keepCues (0);
