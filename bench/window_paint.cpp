@@ -186,19 +186,31 @@ void BM_SkinChange (benchmark::State& state)
     frame.main->timerCallback();
     frame.flush();
     const int skins = (int) look::skins().size();
-    bench::Frames change;
+    const auto since = [] (auto start) {
+        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    };
+    bench::Frames change, after;
     int skin = 0;
     for (auto _ : state)
     {
         skin = (skin + 1) % skins;
         const auto start = std::chrono::steady_clock::now();
         frame.main->setSkin (skin);
-        const double applyMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        const double applyMs = since (start);
         change.ms.push_back (applyMs + frame.flush());
+        // the ticks after it, in which the other lanes take the skin up
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto tick = std::chrono::steady_clock::now();
+            frame.main->timerCallback();
+            const double refreshMs = since (tick);
+            after.ms.push_back (refreshMs + frame.flush());
+        }
     }
     state.counters["change_max_ms"] = change.at (1.0);
+    state.counters["after_max_ms"] = after.at (1.0);
     state.SetLabel ("1440x920, four decks, the skin applied and the next frame painted: " + change.text()
-                    + " (a stall over 100 ms is noticed)");
+                    + "; each of the 4 ticks after: " + after.text() + " (a stall over 100 ms is noticed)");
 }
 
 // What the 10th tick repaints when the header moves: the lamp with the CPU

@@ -41,6 +41,7 @@ void ScrollingWave::refresh()
         track = next;
         norms = track != nullptr ? waveNorms (track->analysis.wave) : std::array<float, 3> { 1.0f, 1.0f, 1.0f };
     }
+    followSkin (false);
     if (drawn.moved (signature()))
         repaint();
 }
@@ -57,7 +58,7 @@ ScrollingWave::Signature ScrollingWave::signature() const
     const bool moved = gridMovedBy (*engine, deck, ms, gridBpm, heardBpm);
     const bool shown = track != nullptr && s.loaded.load();
     Signature v {
-        pointerKey (shown ? track.get() : nullptr), w, h, look::skinIndex(), look::skinGeneration(), strip,
+        pointerKey (shown ? track.get() : nullptr), w, h, skinShown.first, skinShown.second, strip,
         exactKey (spp), (std::int64_t) std::floor (t / spp - w / 2.0 + 0.5), at (s.loopIn.load()),
         at (s.loopOut.load()), s.loopActive.load(), exactKey (s.gridBpm.load()), at (s.firstBeat.load()),
         at (s.cue.load()), at (s.rollReturn.load()), moved, moved ? juce::roundToInt (ms) : 0,

@@ -61,6 +61,10 @@ public:
     static int gridLines (double from, double to, double first, double beat, int most, std::int64_t& firstLine);
 
     WaveBody body;   // the cached band body
+    // The skin (index, generation) the body and ground are drawn in, and the
+    // ticks this lane has waited for a new one.
+    std::pair<int, int> skinShown { -1, -1 };
+    int skinWait = 0;
 
     // What the wave shows now: the playhead and every marker to the pixel,
     // scale, track, pill, badge and skin.
@@ -77,8 +81,13 @@ private:
     void paintPill (juce::Graphics& g);
     void paintBadge (juce::Graphics& g);
 
+    // After a skin change the lanes take the new skin up one tick after
+    // another (deck 1's in the change's own frame), so that its frame does
+    // not draw every lane's tiles at once; until then a lane keeps its body
+    // and ground in the skin before.
+    void followSkin (bool painting);
     juce::Image ground;   // the gradient ground and centre line, per size, skin and deck
-    int groundSkin = -1, groundGeneration = -1;
+    std::pair<int, int> groundSkin { -1, -1 };
     Drawn<28> drawn;
 };
 } // namespace corandel::ui

@@ -35,11 +35,9 @@ const juce::Image& ScrollingWave::groundImage()
 {
     const auto& p = look::pal();
     const int w = std::max (getWidth(), 1), h = std::max (getHeight(), 1);
-    if (ground.getWidth() != w || ground.getHeight() != h || groundSkin != look::skinIndex()
-        || groundGeneration != look::skinGeneration())
+    if (ground.getWidth() != w || ground.getHeight() != h || groundSkin != skinShown)
     {
-        groundSkin = look::skinIndex();
-        groundGeneration = look::skinGeneration();
+        groundSkin = skinShown;
         ground = juce::Image (juce::Image::RGB, w, h, false);
         juce::Graphics gg (ground);
         const auto dc = look::deckColour (deck);
@@ -53,8 +51,22 @@ const juce::Image& ScrollingWave::groundImage()
     return ground;
 }
 
+void ScrollingWave::followSkin (bool painting)
+{
+    const std::pair<int, int> current { look::skinIndex(), look::skinGeneration() };
+    if (skinShown == current)
+        skinWait = 0;
+    else if (skinShown.second < 0 || (painting ? deck == 0 : ++skinWait >= deck))
+    {
+        skinShown = current;
+        skinWait = 0;
+    }
+    body.skin = skinShown;
+}
+
 void ScrollingWave::paint (juce::Graphics& g)
 {
+    followSkin (true);
     const auto& p = look::pal();
     const auto& s = status();
     const int w = getWidth(), h = getHeight();

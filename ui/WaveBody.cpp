@@ -162,7 +162,9 @@ WaveBody::Tile& WaveBody::tile (std::int64_t index)
 void WaveBody::follow (const Track& t, const std::array<float, 3>& norms, double spp, int h, int deck,
                        std::int64_t shift, int w)
 {
-    const Key now { &t, norms, spp, h, deck, look::skinIndex(), look::skinGeneration() };
+    const bool current = skin.second < 0;
+    const Key now { &t, norms, spp, h, deck, current ? look::skinIndex() : skin.first,
+                    current ? look::skinGeneration() : skin.second };
     if (! (now == key))
     {
         key = now;

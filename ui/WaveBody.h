@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace corandel::ui
@@ -45,6 +46,8 @@ public:
 
     // Tiles drawn since construction (the test of the cache).
     int tilesDrawn = 0;
+    // The skin (index, generation) the tiles are kept for; -1: the current one.
+    std::pair<int, int> skin { -1, -1 };
 
     // One tile's picture; also what the benchmark times for a rebuild.
     static juce::Image drawTile (const Track& track, const std::array<float, 3>& norms, std::int64_t tile,

@@ -524,6 +524,52 @@ TEST_F (WaveTest, BodyIsDrawnOnceAndScrolledAfterwards)
     EXPECT_GT (wave.body.tilesDrawn, before);
 }
 
+// A skin change would draw every lane's tiles in one frame: deck 1's lane
+// takes the new skin in that frame, the lane of deck n on the n-th tick after.
+TEST_F (WaveTest, LanesTakeANewSkinUpOneTickAfterAnother)
+{
+    std::vector<std::unique_ptr<ui::ScrollingWave>> lanes;
+    for (int d = 0; d < 4; ++d)
+    {
+        publish (d, test::musicTrack (120), 30);
+        lanes.push_back (std::make_unique<ui::ScrollingWave> (engine, d));
+        lanes.back()->setBounds (0, 0, 600, 80);
+        lanes.back()->refresh();
+        test::renderOffscreen (*lanes.back());
+    }
+    std::vector<int> before;
+    for (auto& lane : lanes)
+        before.push_back (lane->body.tilesDrawn);
+
+    ++look::skinGeneration();
+    // tiles drawn again by the frame and each tick: deck 1, then 2, 3, 4
+    const std::vector<std::vector<bool>> redrawn { { true, false, false, false },
+                                                   { true, true, false, false },
+                                                   { true, true, true, false },
+                                                   { true, true, true, true } };
+    for (size_t tick = 0; tick < redrawn.size(); ++tick)
+    {
+        if (tick > 0)
+            for (auto& lane : lanes)
+                lane->refresh();
+        for (size_t d = 0; d < lanes.size(); ++d)
+        {
+            test::renderOffscreen (*lanes[d]);
+            EXPECT_EQ (lanes[d]->body.tilesDrawn > before[d], redrawn[tick][d]) << "deck " << d + 1 << ", tick " << tick;
+        }
+    }
+    // and only once
+    for (size_t d = 0; d < lanes.size(); ++d)
+        before[d] = lanes[d]->body.tilesDrawn;
+    for (auto& lane : lanes)
+    {
+        lane->refresh();
+        test::renderOffscreen (*lane);
+    }
+    for (size_t d = 0; d < lanes.size(); ++d)
+        EXPECT_EQ (lanes[d]->body.tilesDrawn, before[d]) << "deck " << d + 1;
+}
+
 TEST_F (WaveTest, LoopShadesTheBandWithoutDimmingTheWave)
 {
     auto track = test::waveTrack (60, 0, 0, [] (double) { return WaveBin { 0, 0, 255 }; });
