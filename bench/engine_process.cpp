@@ -53,6 +53,30 @@ void processFourDecks (benchmark::State& state)
     state.SetLabel ("share of the 10.67 ms block: " + std::to_string (100.0 * share) + " %");
 }
 
+// What a device (re)start costs the engine on the message thread: JUCE
+// calls prepare through audioDeviceAboutToStart before the first callback,
+// each time the sound card dialog changes the rate or the buffer.
+void prepareOnDeviceStart (benchmark::State& state)
+{
+    corandel::Engine engine;
+    engine.prepare (48000, 512);
+    for (int d = 0; d < 4; ++d)
+        engine.load (d, benchTrack (30, 124), {});
+    double seconds = 0;
+    int rounds = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        engine.prepare (rounds % 2 == 0 ? 44100 : 48000, rounds % 2 == 0 ? 256 : 512);
+        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        ++rounds;
+    }
+    const double ms = seconds / std::max (rounds, 1) * 1000.0;
+    state.counters["prepare_ms"] = ms;
+    state.SetLabel ("engine prepare per device start: " + std::to_string (ms) + " ms on the message thread");
+}
+
 } // namespace
 
 BENCHMARK (processFourDecks)->Unit (benchmark::kMicrosecond);
+BENCHMARK (prepareOnDeviceStart)->Iterations (20)->Unit (benchmark::kMillisecond);

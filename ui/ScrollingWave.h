@@ -82,9 +82,9 @@ private:
     void paintBadge (juce::Graphics& g);
 
     // After a skin change the lanes take the new skin up one tick after
-    // another (deck 1's in the change's own frame), so that its frame does
-    // not draw every lane's tiles at once; until then a lane keeps its body
-    // and ground in the skin before.
+    // another (deck n's on the n-th tick), so that the change's own frame
+    // draws no lane's tiles; until then a lane keeps its body and ground in
+    // the skin before.
     void followSkin (bool painting);
     juce::Image ground;   // the gradient ground and centre line, per size, skin and deck
     std::pair<int, int> groundSkin { -1, -1 };

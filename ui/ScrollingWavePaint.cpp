@@ -56,7 +56,7 @@ void ScrollingWave::followSkin (bool painting)
     const std::pair<int, int> current { look::skinIndex(), look::skinGeneration() };
     if (skinShown == current)
         skinWait = 0;
-    else if (skinShown.second < 0 || (painting ? deck == 0 : ++skinWait >= deck))
+    else if (skinShown.second < 0 || (! painting && ++skinWait > deck))
     {
         skinShown = current;
         skinWait = 0;

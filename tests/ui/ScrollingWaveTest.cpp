@@ -520,12 +520,13 @@ TEST_F (WaveTest, BodyIsDrawnOnceAndScrolledAfterwards)
 
     const int before = wave.body.tilesDrawn;
     look::skinGeneration()++;
+    wave.refresh();   // the tick after a skin change: the lane takes it up
     paintAt (30.5);
     EXPECT_GT (wave.body.tilesDrawn, before);
 }
 
-// A skin change would draw every lane's tiles in one frame: deck 1's lane
-// takes the new skin in that frame, the lane of deck n on the n-th tick after.
+// A skin change would draw every lane's tiles in one frame: the lane of
+// deck n takes the new skin up on the n-th tick after it.
 TEST_F (WaveTest, LanesTakeANewSkinUpOneTickAfterAnother)
 {
     std::vector<std::unique_ptr<ui::ScrollingWave>> lanes;
@@ -542,8 +543,9 @@ TEST_F (WaveTest, LanesTakeANewSkinUpOneTickAfterAnother)
         before.push_back (lane->body.tilesDrawn);
 
     ++look::skinGeneration();
-    // tiles drawn again by the frame and each tick: deck 1, then 2, 3, 4
-    const std::vector<std::vector<bool>> redrawn { { true, false, false, false },
+    // tiles drawn again by the change's frame (none) and each tick after: deck 1, then 2, 3, 4
+    const std::vector<std::vector<bool>> redrawn { { false, false, false, false },
+                                                   { true, false, false, false },
                                                    { true, true, false, false },
                                                    { true, true, true, false },
                                                    { true, true, true, true } };
