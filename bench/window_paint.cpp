@@ -150,18 +150,28 @@ void BM_WindowTicksIdleEmpty (benchmark::State& s) { ticks (s, 2, 0, 0, 3.0); }
 void BM_WindowTicksIdleLoaded (benchmark::State& s) { ticks (s, 4, 4, 0, 3.0); }
 void BM_WindowTicksFourPlaying (benchmark::State& s) { ticks (s, 4, 4, 4, 20.0); }
 
-// The whole window repainted at once (a skin change, a resize).
-void BM_MainWindowPaint (benchmark::State& state)
+// Four decks loaded, after one tick; none without a display (the state says so).
+std::unique_ptr<Frame> fourLoadedDecks (benchmark::State& state)
 {
     if (! bench::haveDisplay())
     {
         state.SkipWithError ("needs a display: run under xvfb-run -a");
-        return;
+        return nullptr;
     }
-    Frame frame (4);
+    auto frame = std::make_unique<Frame> (4);
     for (int d = 0; d < 4; ++d)
-        frame.load (d);
-    frame.main->timerCallback();
+        frame->load (d);
+    frame->main->timerCallback();
+    return frame;
+}
+
+// The whole window repainted at once (a skin change, a resize).
+void BM_MainWindowPaint (benchmark::State& state)
+{
+    const auto loaded = fourLoadedDecks (state);
+    if (loaded == nullptr)
+        return;
+    auto& frame = *loaded;
     bench::Frames paint;
     for (auto _ : state)
     {
@@ -175,15 +185,10 @@ void BM_MainWindowPaint (benchmark::State& state)
 // next frame painted, every cached layer drawn again in the new skin.
 void BM_SkinChange (benchmark::State& state)
 {
-    if (! bench::haveDisplay())
-    {
-        state.SkipWithError ("needs a display: run under xvfb-run -a");
+    const auto loaded = fourLoadedDecks (state);
+    if (loaded == nullptr)
         return;
-    }
-    Frame frame (4);
-    for (int d = 0; d < 4; ++d)
-        frame.load (d);
-    frame.main->timerCallback();
+    auto& frame = *loaded;
     frame.flush();
     const int skins = (int) look::skins().size();
     const auto since = [] (auto start) {
