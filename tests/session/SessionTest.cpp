@@ -25,10 +25,8 @@ constexpr double kScanPatience = 600.0;
 constexpr double kRecordSeconds = 20.0;
 // Four decks of music over a noise bed never rest on zero this long.
 constexpr double kLongestDropout = 0.002;
-// The longest tick gap the session lives with. A DJ notices 100 ms; a skin
-// change or a cue write during REC still takes up to about 150 ms here, so the
-// bar stands above those until they are mended, and catches a real hang.
-constexpr double kStallMs = 250.0;
+// The longest tick gap the session lives with: a DJ notices 100 ms.
+constexpr double kStallMs = 100.0;
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitized program runs several times slower than the one a DJ plays:
 // its stalls and underruns say nothing about the program, only its faults do.
