@@ -28,10 +28,22 @@ struct KeyInput final : KeyStretcher::Input
         const bool looping = deck.loopActive && deck.loopOut > deck.loopIn + 1;
         const double loopLength = deck.loopOut - deck.loopIn;
 
+        if (! looping)
+        {
+            // one run of track samples, silence on either side
+            const double first = std::floor (start + offset);
+            const int from = (int) std::clamp (-first, 0.0, (double) count);
+            const int to = (int) std::clamp (std::ceil (length - first), (double) from, (double) count);
+            std::fill (out, out + from, 0.0f);
+            if (to > from)
+                std::copy (data + (std::int64_t) first + from, data + (std::int64_t) first + to, out + from);
+            std::fill (out + to, out + count, 0.0f);
+            return;
+        }
         for (int i = 0; i < count; ++i)
         {
             double j = std::floor (start + offset + i);
-            if (looping && j >= deck.loopOut)
+            if (j >= deck.loopOut)
                 j = std::floor (deck.loopIn + std::fmod (j - deck.loopIn, loopLength));
             out[i] = j < 0 || j >= length ? 0.0f : data[(std::int64_t) j];
         }

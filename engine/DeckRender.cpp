@@ -166,14 +166,19 @@ void Deck::renderSamples (float* left, float* right, int n, double u, double v, 
             }
         }
 
-        float outL = readAt (dataL, size, position);
-        float outR = readAt (dataR, size, position);
+        // Once the stretched sound is all that is heard, the plain one is not read.
+        const bool plainHeard = ! key.mixes || keyMix < 1 || key.target < 1;
+        float outL = plainHeard ? readAt (dataL, size, position) : 0.0f;
+        float outR = plainHeard ? readAt (dataR, size, position) : 0.0f;
 
         if (fadeLeft > 0)
         {
-            const float g = (float) fadeLeft / (float) kJumpFade;
-            outL = readAt (dataL, size, fadeFrom) * g + outL * (1 - g);
-            outR = readAt (dataR, size, fadeFrom) * g + outR * (1 - g);
+            if (plainHeard)
+            {
+                const float g = (float) fadeLeft / (float) kJumpFade;
+                outL = readAt (dataL, size, fadeFrom) * g + outL * (1 - g);
+                outR = readAt (dataR, size, fadeFrom) * g + outR * (1 - g);
+            }
             fadeFrom += step;
             --fadeLeft;
         }

@@ -485,6 +485,27 @@ TEST (KeyStretcher, OutputAfterASeekStartsAtThePlayhead)
     }
 }
 
+// The stretcher reads ahead of the playhead: past the track's end it must
+// read silence, so the stretched sound ends with the tone and nothing else.
+TEST (KeyLock, PlayingIntoTheTrackEndReadsSilencePastIt)
+{
+    Playing rig (44100, 1.06, true);
+    rig.act (Cmd::seek, 0, 39.5);
+    rig.capture (48000);
+    EXPECT_EQ (rig.allocations, 0u);
+    EXPECT_FALSE (rig.deck (0).playing);
+
+    const auto& heard = rig.heardL[0];
+    float peak = 0;
+    for (float x : heard)
+    {
+        ASSERT_TRUE (std::isfinite (x));
+        peak = std::max (peak, std::abs (x));
+    }
+    EXPECT_GT (peak, 0.4f);
+    EXPECT_LT (peak, 0.6f); // the tone's 0.5, and no garbage from beyond the samples
+}
+
 TEST (KeyLock, EjectingALockedTrackLeavesNothingStretchedHeard)
 {
     Playing rig (44100, 1.0, true);
