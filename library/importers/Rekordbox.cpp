@@ -53,15 +53,23 @@ namespace
             track.cue = start;   // the first memory cue wins
     }
 
-    // TrackID -> the path a playlist entry of the track takes, joined once
-    // the collection is read. A million tracks and entries make a table
-    // far larger than the caches: every lookup would wait on memory, so
-    // the table is built and asked in runs that fetch ahead. Every export
-    // numbers its tracks: such IDs go into an open-addressed table, any
-    // other ID text into a map.
+    // TrackID -> the path a playlist entry of the track takes. A million
+    // tracks and entries make a table far larger than the caches: every
+    // lookup waits on memory. Entries met once the collection has ended are
+    // joined as they come, while the parser reads on; entries of playlists
+    // written before the collection wait for the end of the document and
+    // are joined in runs that fetch ahead. Every export numbers its tracks:
+    // such IDs go into an open-addressed table, any other ID text into a map.
     class TrackIds
     {
     public:
+        using Found = std::function<void (int crate, const juce::String& path)>;
+
+        // `found` is called for every entry asked whose track has a path,
+        // in the order asked within each playlist.
+        explicit TrackIds (Found onFound) : found (std::move (onFound)) {}
+
+        // Only before seal().
         void set (std::string_view id, const juce::String& path)
         {
             const auto index = (std::uint32_t) paths.size();
@@ -72,27 +80,49 @@ namespace
                 others[std::string (id)] = index;
         }
 
-        // A playlist's entry naming a TrackID, answered by `join`.
+        // The collection has ended: no track comes any more, so entries are
+        // joined from here on as they are asked.
+        void seal()
+        {
+            buildTable();
+            sealed = true;
+        }
+
+        // A playlist's entry naming a TrackID; the last track of an ID wins.
         void ask (int crate, std::string_view id)
         {
             const auto number = canonicalNumber (id);
+            if (sealed)
+            {
+                pass (crate, number ? lookup (*number + 1) : lookupText (std::string (id)));
+                return;
+            }
             asked.push_back ({ number ? *number + 1 : 0, crate });
             if (! number)
                 askedTexts.emplace_back (id);
         }
 
-        // Calls `found` for every entry asked, in order, whose track has a
-        // path; the last track of an ID wins.
-        void join (const std::function<void (int crate, const juce::String& path)>& found)
+        // Frees the table, the paths and the waiting entries.
+        void release()
         {
-            buildTable();
+            paths = {};
+            numbered = {};
+            others = {};
+            slots = {};
+            asked = {};
+            askedTexts = {};
+        }
+
+        // Joins the entries that waited for the end of the document.
+        void join()
+        {
+            if (! sealed)
+                buildTable();
             std::size_t text = 0;
             for (std::size_t i = 0; i < asked.size(); ++i)
             {
                 fetchAhead (i);
-                const auto index = asked[i].key != 0 ? lookup (asked[i].key) : lookupText (askedTexts[text++]);
-                if (index != kNone && paths[index].isNotEmpty())
-                    found (asked[i].crate, paths[index]);
+                pass (asked[i].crate, asked[i].key != 0 ? lookup (asked[i].key) : lookupText (askedTexts[text++]));
             }
         }
 
@@ -123,6 +153,14 @@ namespace
         std::vector<Slot> slots;   // a power of two long
         std::vector<Asked> asked;
         std::vector<std::string> askedTexts;
+        Found found;
+        bool sealed = false;
+
+        void pass (int crate, std::uint32_t index) const
+        {
+            if (index != kNone && paths[index].isNotEmpty())
+                found (crate, paths[index]);
+        }
 
         // The number an ID spells when no other text spells it too (no
         // sign, no leading zero, at most 19 digits).
@@ -147,6 +185,8 @@ namespace
 
         void buildTable()
         {
+            if (! slots.empty())
+                return;
             std::size_t size = 1024;
             while (size * 7 < numbered.size() * 10)
                 size *= 2;
@@ -249,6 +289,8 @@ namespace
         {
             const auto kind = frames.back().kind;
             frames.pop_back();
+            if (kind == Kind::collection)
+                ids.seal();
             if (kind == Kind::track)
             {
                 gathered.missing += trackFound ? 0 : 1;
@@ -259,8 +301,8 @@ namespace
 
         ImportResult finish()
         {
-            ids.join ([this] (int crate, const juce::String& path) { gathered.crates[(size_t) crate].paths.add (path); });
-            ids = {};
+            ids.join();
+            ids.release();
             return gathered.take ("rekordbox");
         }
 
@@ -284,7 +326,7 @@ namespace
         bool tempoSeen = false;
         bool keysAreLocations = false;
         Gathered gathered;
-        TrackIds ids;
+        TrackIds ids { [this] (int crate, const juce::String& path) { gathered.crates[(size_t) crate].paths.add (path); } };
 
         // The path a playlist keeps for a location: the file found here,
         // else the location as written (it names the file again once its

@@ -2,6 +2,7 @@
 
 #include "intake/Utf8.h"
 #include "library/importers/ImportDetail.h"
+#include "library/importers/XmlRelay.h"
 #include "library/SafeXml.h"
 
 #include <expat.h>
@@ -262,11 +263,40 @@ XmlRead readUtf16 (const juce::File& file, juce::int64 maxBytes, const char* roo
     return readXmlText (text, root, visitor);
 }
 
+// Reads a file's bytes piece by piece into a reader of them.
+XmlRead readPieces (juce::FileInputStream& in, juce::int64 maxBytes, const char* root, XmlVisitor& visitor)
+{
+    Reader reader (root, visitor);
+    Utf8Pieces pieces (reader);
+    std::size_t piece = kPieceBytes;
+    juce::int64 total = 0;
+    for (;;)
+    {
+        const auto& carry = pieces.left();
+        char* const room = reader.room (carry.size() + piece);
+        if (room == nullptr)
+            return { XmlRead::refused, kUnreadableFile };
+        std::copy (carry.begin(), carry.end(), room);
+        const auto got = in.read (room + carry.size(), (int) piece);
+        if (got < 0)
+            return { XmlRead::refused, kUnreadableFile };
+        // The file may have grown since its size was taken; read no more.
+        total += got;
+        if (total > maxBytes)
+            return { XmlRead::refused, tooLarge (maxBytes) };
+        const bool last = got == 0 || in.isExhausted();
+        if (! pieces.feed (room, carry.size() + (std::size_t) got, last))
+            break;
+        piece = reader.progressed() ? kPieceBytes : std::min (piece * 2, kLargestPiece);
+    }
+    return reader.outcome();
+}
+
 } // namespace
 
 const char* XmlAttributes::find (const char* name) const
 {
-    for (auto** a = pairs; *a != nullptr; a += 2)
+    for (auto* a = list; *a != nullptr; a += 2)
         if (std::strcmp (*a, name) == 0)
             return a[1];
     return nullptr;
@@ -298,20 +328,23 @@ juce::String XmlRead::error (const char* otherKindText) const
 
 XmlRead readXmlText (const juce::String& text, const char* root, XmlVisitor& visitor)
 {
-    Reader reader (root, visitor);
-    const char* data = text.toRawUTF8();
-    const std::size_t size = text.getNumBytesAsUTF8();
-    std::size_t piece = kPieceBytes;
-    for (std::size_t at = 0;;)
+    return relayed (visitor, [&text, root] (XmlVisitor& batches)
     {
-        const auto n = std::min (piece, size - at);
-        const bool last = at + n == size;
-        if (! reader.feed (data + at, n, last))
-            break;
-        at += n;
-        piece = reader.progressed() ? kPieceBytes : std::min (piece * 2, kLargestPiece);
-    }
-    return reader.outcome();
+        Reader reader (root, batches);
+        const char* data = text.toRawUTF8();
+        const std::size_t size = text.getNumBytesAsUTF8();
+        std::size_t piece = kPieceBytes;
+        for (std::size_t at = 0;;)
+        {
+            const auto n = std::min (piece, size - at);
+            const bool last = at + n == size;
+            if (! reader.feed (data + at, n, last))
+                break;
+            at += n;
+            piece = reader.progressed() ? kPieceBytes : std::min (piece * 2, kLargestPiece);
+        }
+        return reader.outcome();
+    });
 }
 
 XmlRead readXml (const juce::File& file, juce::int64 maxBytes, const char* root, XmlVisitor& visitor)
@@ -324,31 +357,7 @@ XmlRead readXml (const juce::File& file, juce::int64 maxBytes, const char* root,
     juce::FileInputStream in (file);
     if (! in.openedOk())
         return { XmlRead::refused, kUnreadableFile };
-
-    Reader reader (root, visitor);
-    Utf8Pieces pieces (reader);
-    std::size_t piece = kPieceBytes;
-    juce::int64 total = 0;
-    for (;;)
-    {
-        const auto& carry = pieces.left();
-        char* const room = reader.room (carry.size() + piece);
-        if (room == nullptr)
-            return { XmlRead::refused, kUnreadableFile };
-        std::copy (carry.begin(), carry.end(), room);
-        const auto got = in.read (room + carry.size(), (int) piece);
-        if (got < 0)
-            return { XmlRead::refused, kUnreadableFile };
-        // The file may have grown since its size was taken; read no more.
-        total += got;
-        if (total > maxBytes)
-            return { XmlRead::refused, tooLarge (maxBytes) };
-        const bool last = got == 0 || in.isExhausted();
-        if (! pieces.feed (room, carry.size() + (std::size_t) got, last))
-            break;
-        piece = reader.progressed() ? kPieceBytes : std::min (piece * 2, kLargestPiece);
-    }
-    return reader.outcome();
+    return relayed (visitor, [&in, maxBytes, root] (XmlVisitor& batches) { return readPieces (in, maxBytes, root, batches); });
 }
 
 } // namespace corandel::importer::detail

@@ -18,7 +18,7 @@ namespace corandel::importer::detail
 class XmlAttributes
 {
 public:
-    explicit XmlAttributes (const char** pairs) : pairs (pairs) {}
+    explicit XmlAttributes (const char* const* pairs) : list (pairs) {}
 
     // The value of the attribute of exactly this name, or null when absent.
     const char* find (const char* name) const;
@@ -27,9 +27,11 @@ public:
     juce::String text (const char* name) const;
     // The value's bytes; empty when absent.
     std::string_view bytes (const char* name) const;
+    // All of them: name, value, ..., null.
+    const char* const* pairs() const { return list; }
 
 private:
-    const char** pairs;
+    const char* const* list;
 };
 
 // What an importer does with the elements, in document order. The root has
@@ -62,7 +64,8 @@ struct XmlRead
 // ignoring case), handing every element below it to the visitor. Once the
 // root has started, a malformed rest is "the file is cut off or damaged
 // (line L)". A file is read in pieces, never whole, and refused over
-// maxBytes.
+// maxBytes. expat runs on a thread of its own; the visitor is called on
+// the caller's.
 XmlRead readXml (const juce::File& file, juce::int64 maxBytes, const char* root, XmlVisitor& visitor);
 XmlRead readXmlText (const juce::String& text, const char* root, XmlVisitor& visitor);
 

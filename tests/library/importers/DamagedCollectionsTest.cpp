@@ -239,6 +239,37 @@ TEST (DamagedCollections, RepairedAndPlainPiecesFollowEachOther)
     }
 }
 
+// The parser reads ahead of the tracks taken, up to a few batches of
+// elements: asked to stop with far more of the file waiting, a reader stops
+// at once rather than wait for room that never comes.
+TEST (DamagedCollections, ReadersStopWithMuchOfTheFileWaiting)
+{
+    ScratchFolder scratch;
+    std::string rekordbox ("<DJ_PLAYLISTS><COLLECTION>"), traktor ("<NML><COLLECTION>");
+    for (int i = 0; i < 50000; ++i)
+    {
+        const auto n = std::to_string (i);
+        rekordbox += "<TRACK TrackID=\"" + n + "\" Location=\"file://localhost/nowhere-corandel/" + n + ".mp3\"/>";
+        traktor += "<ENTRY><LOCATION DIR=\"/:nowhere-corandel/:\" FILE=\"" + n + ".mp3\" VOLUME=\"\"/></ENTRY>";
+    }
+    rekordbox += "</COLLECTION></DJ_PLAYLISTS>";
+    traktor += "</COLLECTION></NML>";
+    const auto xml = scratch.write ("rekordbox.xml", juce::String (rekordbox));
+    const auto nml = scratch.write ("collection.nml", juce::String (traktor));
+
+    int asked = 0;
+    const auto stopAt = [&asked] (int n) { return [&asked, n] { return ++asked >= n; }; };
+    for (const int n : { 1, 3, 20000 })
+    {
+        asked = 0;
+        EXPECT_EQ (im::rekordboxXml (xml, stopAt (n)).error, "stopped");
+        EXPECT_EQ (asked, n);
+        asked = 0;
+        EXPECT_EQ (im::traktorNml (nml, stopAt (n)).error, "stopped");
+        EXPECT_EQ (asked, n);
+    }
+}
+
 // Asked to stop, a reader stops at the next track and keeps nothing.
 TEST (DamagedCollections, ReadersStopBetweenTracks)
 {

@@ -165,6 +165,36 @@ TEST (Rekordbox, WindowsCollectionWithNoDriveHereIsAllMissing)
     EXPECT_EQ (result.crates[0].paths, juce::StringArray ({ "C:/Music/a.mp3", "D:/b.mp3" }));
 }
 
+// Entries join their tracks whether the playlists are written after the
+// collection (joined as they come) or before it (joined at the end): the
+// last track of an ID wins, IDs that are no plain number are texts.
+TEST (Rekordbox, PlaylistsJoinTheSameTracksBeforeOrAfterTheCollection)
+{
+    const juce::String collection =
+        "<COLLECTION>"
+        "<TRACK TrackID=\"1\" Location=\"file://localhost/nowhere-corandel/one.mp3\"/>"
+        "<TRACK TrackID=\"2\" Location=\"file://localhost/nowhere-corandel/old two.mp3\"/>"
+        "<TRACK TrackID=\"a7\" Location=\"file://localhost/nowhere-corandel/text.mp3\"/>"
+        "<TRACK TrackID=\"2\" Location=\"file://localhost/nowhere-corandel/two.mp3\"/>"
+        "<TRACK TrackID=\"01\" Location=\"file://localhost/nowhere-corandel/zero one.mp3\"/>"
+        "</COLLECTION>";
+    const juce::String playlists =
+        "<PLAYLISTS><NODE Type=\"0\" Name=\"ROOT\"><NODE Type=\"1\" Name=\"Set\">"
+        "<TRACK Key=\"2\"/><TRACK Key=\"99\"/><TRACK Key=\"a7\"/><TRACK Key=\"01\"/><TRACK Key=\"1\"/>"
+        "</NODE></NODE></PLAYLISTS>";
+    const juce::StringArray expected ({ "/nowhere-corandel/two.mp3", "/nowhere-corandel/text.mp3",
+                                        "/nowhere-corandel/zero one.mp3", "/nowhere-corandel/one.mp3" });
+    for (const auto& document : { "<DJ_PLAYLISTS>" + collection + playlists + "</DJ_PLAYLISTS>",
+                                  "<DJ_PLAYLISTS>" + playlists + collection + "</DJ_PLAYLISTS>" })
+    {
+        const auto result = im::rekordboxXmlText (document);
+        EXPECT_TRUE (result.error.isEmpty()) << result.error;
+        EXPECT_EQ (result.tracks.size(), 5u);
+        ASSERT_EQ (result.crates.size(), 1u);
+        EXPECT_EQ (result.crates[0].paths, expected) << document;
+    }
+}
+
 TEST (Rekordbox, TracksOnAnotherComputerAreAllMissing)
 {
     const auto result = im::rekordboxXmlText (
