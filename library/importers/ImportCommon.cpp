@@ -291,16 +291,18 @@ int leadingInt (const char* text)
     return (int) juce::jlimit ((long long) INT_MIN, (long long) INT_MAX, v);
 }
 
+void Gathered::expect (std::int64_t stated, std::int64_t documentBytes)
+{
+    const auto most = std::min (stated, documentBytes / kFewestBytesPerTrack);
+    if (most > (std::int64_t) tracks.capacity())
+        tracks.reserve ((std::size_t) most);
+}
+
 ImportResult Gathered::take (const juce::String& source)
 {
     ImportResult result;
     result.source = source;
-    result.tracks.reserve (tracks.size());
-    while (! tracks.empty())
-    {
-        result.tracks.push_back (std::move (tracks.front()));
-        tracks.pop_front();
-    }
+    result.tracks = std::move (tracks);
     result.crates = std::move (crates);
     result.missing = missing;
     result.dropped = dropped;

@@ -103,17 +103,26 @@ double leadingDouble (const char* text);
 int leadingInt (const juce::String& text);
 int leadingInt (const char* text);
 
-// What a streamed collection gathers: tracks in a deque (a million of them
-// are never copied as a vector grows), playlists, and the result's counts.
+// Fewest bytes a collection spends on one track: a count of tracks that
+// claims more than its document could hold reserves no more than that.
+constexpr std::int64_t kFewestBytesPerTrack = 100;
+
+// What a streamed collection gathers: tracks, playlists, and the result's
+// counts. The tracks' room is taken once, from the count the collection
+// states, so that a million of them are neither copied as a vector grows
+// nor held twice.
 struct Gathered
 {
-    std::deque<ImportTrack> tracks;
+    std::vector<ImportTrack> tracks;
     std::vector<ImportCrate> crates;
     int missing = 0;
     int dropped = 0;
 
-    // Moves it all into a result from `source`, freeing the deque as the
-    // result's vector fills.
+    // Room for the `stated` tracks of a document of `documentBytes`,
+    // bounded by what such a document could hold.
+    void expect (std::int64_t stated, std::int64_t documentBytes);
+
+    // Moves it all into a result from `source`.
     ImportResult take (const juce::String& source);
 };
 

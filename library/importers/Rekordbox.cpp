@@ -247,7 +247,9 @@ namespace
     class Collection final : public XmlVisitor
     {
     public:
-        explicit Collection (const std::function<bool()>& stopAsked) : stop (stopAsked), drives (mountedDrives()) {}
+        // `documentBytes` bounds the room the collection's stated count takes.
+        Collection (const std::function<bool()>& stopAsked, std::int64_t documentBytes)
+            : stop (stopAsked), drives (mountedDrives()), bytes (documentBytes) {}
 
         void start (std::string_view name, int depth, const XmlAttributes& a) override
         {
@@ -257,7 +259,11 @@ namespace
             {
                 case Kind::root:
                     if (! collectionSeen && isNamed (name, "COLLECTION"))
+                    {
                         frame.kind = Kind::collection, collectionSeen = true;
+                        if (const char* entries = a.find ("Entries"))
+                            gathered.expect (leadingInt (entries), bytes);
+                    }
                     else if (! playlistsSeen && isNamed (name, "PLAYLISTS"))
                         frame.kind = Kind::folder, playlistsSeen = true;
                     break;
@@ -317,6 +323,7 @@ namespace
 
         const std::function<bool()> stop;
         const juce::Array<juce::File> drives;
+        const std::int64_t bytes;
         FileProbe probe;
         std::vector<Frame> frames;
         bool collectionSeen = false, playlistsSeen = false;
@@ -403,14 +410,14 @@ ImportResult rekordboxXml (const juce::File& xml, const std::function<bool()>& s
 {
     if (! xml.existsAsFile())
         return failed ("no file");
-    Collection collection (stop);
+    Collection collection (stop, xml.getSize());
     const auto read = readXml (xml, kMaxCollectionBytes, "DJ_PLAYLISTS", collection);
     return imported (read, collection);
 }
 
 ImportResult rekordboxXmlText (const juce::String& text)
 {
-    Collection collection ({});
+    Collection collection ({}, (std::int64_t) text.getNumBytesAsUTF8());
     const auto read = readXmlText (text, "DJ_PLAYLISTS", collection);
     return imported (read, collection);
 }

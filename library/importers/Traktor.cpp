@@ -65,7 +65,9 @@ namespace
     class Collection final : public XmlVisitor
     {
     public:
-        explicit Collection (const std::function<bool()>& stopAsked) : stop (stopAsked), drives (mountedDrives()) {}
+        // `documentBytes` bounds the room the collection's stated count takes.
+        Collection (const std::function<bool()>& stopAsked, std::int64_t documentBytes)
+            : stop (stopAsked), drives (mountedDrives()), bytes (documentBytes) {}
 
         void start (std::string_view name, int depth, const XmlAttributes& a) override
         {
@@ -75,7 +77,11 @@ namespace
             {
                 case Kind::root:
                     if (! collectionSeen && isNamed (name, "COLLECTION"))
+                    {
                         frame.kind = Kind::collection, collectionSeen = true;
+                        if (const char* entries = a.find ("ENTRIES"))
+                            gathered.expect (leadingInt (entries), bytes);
+                    }
                     else if (! playlistsSeen && isNamed (name, "PLAYLISTS"))
                         frame.kind = Kind::nodes, playlistsSeen = true;
                     break;
@@ -148,6 +154,7 @@ namespace
 
         const std::function<bool()> stop;
         const juce::Array<juce::File> drives;
+        const std::int64_t bytes;
         FileProbe probe;
         std::vector<Frame> frames;
         bool collectionSeen = false, collectionDone = false, playlistsSeen = false;
@@ -317,14 +324,14 @@ ImportResult traktorNml (const juce::File& nml, const std::function<bool()>& sto
 {
     if (! nml.existsAsFile())
         return failed ("no collection.nml");
-    Collection collection (stop);
+    Collection collection (stop, nml.getSize());
     const auto read = readXml (nml, kMaxCollectionBytes, "NML", collection);
     return imported (read, collection);
 }
 
 ImportResult traktorNmlText (const juce::String& text)
 {
-    Collection collection ({});
+    Collection collection ({}, (std::int64_t) text.getNumBytesAsUTF8());
     const auto read = readXmlText (text, "NML", collection);
     return imported (read, collection);
 }

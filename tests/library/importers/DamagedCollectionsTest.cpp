@@ -239,6 +239,32 @@ TEST (DamagedCollections, RepairedAndPlainPiecesFollowEachOther)
     }
 }
 
+// The count of tracks a collection states takes their room at once, but
+// never more than the document could hold: a small file claiming billions
+// reserves next to nothing, and a wrong count still reads every track.
+TEST (DamagedCollections, StatedTrackCountsReserveNoMoreThanTheFileHolds)
+{
+    for (const char* stated : { "2", "1", "2000000000", "99999999999999999999", "-5", "abc", "" })
+    {
+        juce::String rekordbox, traktor;
+        rekordbox << "<DJ_PLAYLISTS><COLLECTION Entries=\"" << stated << "\">"
+                  << "<TRACK TrackID=\"1\" Location=\"file://localhost/nowhere-corandel/a.mp3\"/>"
+                  << "<TRACK TrackID=\"2\" Location=\"file://localhost/nowhere-corandel/b.mp3\"/>"
+                  << "</COLLECTION></DJ_PLAYLISTS>";
+        traktor << "<NML><COLLECTION ENTRIES=\"" << stated << "\">"
+                << "<ENTRY><LOCATION DIR=\"/:nowhere-corandel/:\" FILE=\"a.mp3\" VOLUME=\"\"/></ENTRY>"
+                << "<ENTRY><LOCATION DIR=\"/:nowhere-corandel/:\" FILE=\"b.mp3\" VOLUME=\"\"/></ENTRY>"
+                << "</COLLECTION></NML>";
+        for (const auto& [result, size] : { std::pair { im::rekordboxXmlText (rekordbox), rekordbox.getNumBytesAsUTF8() },
+                                            std::pair { im::traktorNmlText (traktor), traktor.getNumBytesAsUTF8() } })
+        {
+            EXPECT_TRUE (result.error.isEmpty()) << stated;
+            EXPECT_EQ (result.tracks.size(), 2u) << stated;
+            EXPECT_LE (result.tracks.capacity(), std::max<std::size_t> (2, size / im::detail::kFewestBytesPerTrack)) << stated;
+        }
+    }
+}
+
 // The parser reads ahead of the tracks taken, up to a few batches of
 // elements: asked to stop with far more of the file waiting, a reader stops
 // at once rather than wait for room that never comes.
