@@ -1,5 +1,7 @@
 #include "library/importers/XmlRelay.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -68,40 +70,61 @@ private:
 
 } // namespace
 
-void XmlBatch::put (const void* data, std::size_t size)
+void XmlBatch::reserve (std::size_t size)
 {
-    bytes.append (static_cast<const char*> (data), size);
+    if (size > bytes.size())
+        bytes.resize (size);
 }
 
-void XmlBatch::putText (const char* text, std::size_t size)
+char* XmlBatch::room (std::size_t size)
 {
-    bytes.append (text, size);
-    bytes.push_back (0);
+    if (used + size > bytes.size())
+        bytes.resize (std::max (2 * bytes.size(), used + size));
+    auto* at = bytes.data() + used;
+    used += size;
+    return at;
 }
 
 void XmlBatch::start (const char* name, std::size_t nameSize, int depth, const char* const* attributes)
 {
-    std::uint32_t count = 0;
-    for (auto* a = attributes; *a != nullptr; a += 2)
-        ++count;
-    const Head head { Tag::start, depth, (std::uint32_t) nameSize, count };
-    put (&head, sizeof (head));
-    putText (name, nameSize);
-    for (auto* a = attributes; *a != nullptr; ++a)
-        putText (*a, std::strlen (*a));
+    // Each text's length is taken once, and the element's room at once.
+    std::array<std::size_t, 64> lengths;
+    std::size_t count = 0, total = sizeof (Head) + nameSize + 1;
+    for (auto* a = attributes; *a != nullptr; ++a, ++count)
+    {
+        const auto length = std::strlen (*a);
+        if (count < lengths.size())
+            lengths[count] = length;
+        total += length + 1;
+    }
+    const Head head { Tag::start, depth, (std::uint32_t) nameSize, (std::uint32_t) (count / 2) };
+    char* at = room (total);
+    std::memcpy (at, &head, sizeof (head));
+    at += sizeof (head);
+    std::memcpy (at, name, nameSize);
+    at[nameSize] = 0;
+    at += nameSize + 1;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const auto length = i < lengths.size() ? lengths[i] : std::strlen (attributes[i]);
+        std::memcpy (at, attributes[i], length + 1);
+        at += length + 1;
+    }
 }
 
 void XmlBatch::end (const char* name, std::size_t nameSize, int depth)
 {
     const Head head { Tag::end, depth, (std::uint32_t) nameSize, 0 };
-    put (&head, sizeof (head));
-    putText (name, nameSize);
+    char* at = room (sizeof (head) + nameSize + 1);
+    std::memcpy (at, &head, sizeof (head));
+    std::memcpy (at + sizeof (head), name, nameSize);
+    at[sizeof (head) + nameSize] = 0;
 }
 
 bool XmlBatch::replay (XmlVisitor& visitor, std::vector<const char*>& pairs) const
 {
     const char* at = bytes.data();
-    const char* const stop = at + bytes.size();
+    const char* const stop = at + used;
     while (at < stop)
     {
         Head head;

@@ -12,7 +12,6 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <string>
 #include <vector>
 
 namespace corandel::importer::detail
@@ -23,9 +22,9 @@ namespace corandel::importer::detail
 class XmlBatch
 {
 public:
-    void clear() { bytes.clear(); }
-    void reserve (std::size_t size) { bytes.reserve (size); }
-    std::size_t size() const { return bytes.size(); }
+    void clear() { used = 0; }
+    void reserve (std::size_t size);
+    std::size_t size() const { return used; }
 
     void start (const char* name, std::size_t nameSize, int depth, const char* const* attributes);
     void end (const char* name, std::size_t nameSize, int depth);
@@ -35,10 +34,12 @@ public:
     bool replay (XmlVisitor& visitor, std::vector<const char*>& pairs) const;
 
 private:
-    std::string bytes;
+    // Grown, never shrunk: a batch handed back is filled again in place.
+    std::vector<char> bytes;
+    std::size_t used = 0;
 
-    void put (const void* data, std::size_t size);
-    void putText (const char* text, std::size_t size);
+    // Room for `size` more bytes, at the end of those used.
+    char* room (std::size_t size);
 };
 
 // Batches passed from the parsing thread to the visiting one. At most a few
