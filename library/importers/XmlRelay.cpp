@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 namespace corandel::importer::detail
@@ -219,13 +220,22 @@ XmlRead relayed (XmlVisitor& visitor, const std::function<XmlRead (XmlVisitor&)>
 {
     XmlBatchQueue queue;
     XmlRead outcome;
-    std::thread parser ([&]
+    std::thread parser;
+    try
     {
-        Batcher batcher (queue);
-        outcome = parse (batcher);
-        batcher.flush();
-        queue.close();
-    });
+        parser = std::thread ([&]
+        {
+            Batcher batcher (queue);
+            outcome = parse (batcher);
+            batcher.flush();
+            queue.close();
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: the same reading, only one after the other.
+        return parse (visitor);
+    }
 
     bool going = true;
     std::vector<const char*> pairs;
