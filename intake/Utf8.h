@@ -8,9 +8,19 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <cstring>
+#include <string_view>
 
 namespace corandel::utf8
 {
+
+// A String's bytes. Its text is held as UTF-8 with no NUL inside, so they
+// are measured by strlen: JUCE counts them sequence by sequence.
+inline std::string_view bytesOf (const juce::String& text)
+{
+    const char* bytes = text.toRawUTF8();
+    return { bytes, std::strlen (bytes) };
+}
 
 // True when the bytes are strict UTF-8: shortest forms only, no surrogates,
 // nothing above U+10FFFF and no NUL.

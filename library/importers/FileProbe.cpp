@@ -1,6 +1,7 @@
 #include "library/importers/FileProbe.h"
 
 #include "intake/ByteReaders.h"
+#include "intake/Utf8.h"
 
 #include <sys/stat.h>
 
@@ -26,7 +27,7 @@ std::string_view parentOf (std::string_view path)
 bool FileProbe::isRegularFile (const juce::File& file)
 {
     const auto& path = file.getFullPathName();
-    const std::string_view text (path.toRawUTF8(), path.getNumBytesAsUTF8());
+    const auto text = utf8::bytesOf (path);
     const auto folder = parentOf (text);
     if (folder.empty())
         return bytes::isRegularFile (file);

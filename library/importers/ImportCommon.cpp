@@ -123,7 +123,7 @@ double sanePosition (double seconds)
 
 juce::File fileFromPath (const juce::String& path)
 {
-    const std::string_view p (path.toRawUTF8(), path.getNumBytesAsUTF8());
+    const auto p = utf8::bytesOf (path);
     const bool absolute = p.substr (0, 1) == "/" || p == "~" || p.substr (0, 2) == "~/";
     if (! absolute)
         return {};
@@ -166,7 +166,7 @@ juce::File fileOnDrives (const juce::String& tail, const juce::Array<juce::File>
 
 Location resolveLocation (const juce::String& location, const juce::Array<juce::File>& drives)
 {
-    return resolveLocation (std::string_view (location.toRawUTF8(), location.getNumBytesAsUTF8()), drives);
+    return resolveLocation (utf8::bytesOf (location), drives);
 }
 
 Location resolveLocation (std::string_view location, const juce::Array<juce::File>& drives)

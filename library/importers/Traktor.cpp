@@ -1,3 +1,4 @@
+#include "intake/Utf8.h"
 #include "library/Folders.h"
 #include "library/importers/ImportDetail.h"
 #include "library/importers/Importers.h"
@@ -235,7 +236,7 @@ namespace
         {
             std::string key;
             for (const auto* part : { &where.volume, &where.dir, &where.file })
-                key.append (part->toRawUTF8(), part->getNumBytesAsUTF8());
+                key.append (utf8::bytesOf (*part));
             return key;
         }
 
@@ -258,8 +259,8 @@ namespace
     // a million tracks in one import.
     juce::String traktorPath (const juce::String& dir, const juce::String& file)
     {
-        const std::string_view d (dir.toRawUTF8(), dir.getNumBytesAsUTF8());
-        const std::string_view f (file.toRawUTF8(), file.getNumBytesAsUTF8());
+        const auto d = utf8::bytesOf (dir);
+        const auto f = utf8::bytesOf (file);
         std::string path;
         path.reserve (d.size() + f.size());
         for (std::size_t i = 0; i < d.size(); ++i)
@@ -287,7 +288,7 @@ Location traktorLocation (const juce::String& volume, const juce::String& dir, c
                           const juce::Array<juce::File>& drives, FileProbe& probe)
 {
     // No path is longer; such a location is hostile.
-    if (dir.getNumBytesAsUTF8() + file.getNumBytesAsUTF8() > (size_t) kMaxLocationChars)
+    if (utf8::bytesOf (dir).size() + utf8::bytesOf (file).size() > (size_t) kMaxLocationChars)
         return {};
     const auto path = traktorPath (dir, file);
     // A path that is not absolute, or climbs with "..", names nothing here.
