@@ -124,6 +124,7 @@ TEST_F (ImportRunsTest, AFoundCollectionImportsAtOnceAndAFailureChangesNothing)
 {
     library.crates = { { "MINE", { fileOf ("Sun").getFullPathName() } } };
     library.saveCrates();
+    library.flushWrites();
     const auto crates = Library::libraryFolder().getChildFile ("crates.json").loadFileAsString();
     const auto wrong = support.root.getChildFile ("notes.txt");
     wrong.replaceWithText ("not a collection");
@@ -132,6 +133,7 @@ TEST_F (ImportRunsTest, AFoundCollectionImportsAtOnceAndAFailureChangesNothing)
     ASSERT_TRUE (pumpUntil ([&] { return said.size() == 2; }));
     EXPECT_TRUE (said[1].startsWith ("IMPORT Traktor: ")) << said[1];
     EXPECT_EQ (library.crates.size(), 1u);
+    library.flushWrites();
     EXPECT_EQ (Library::libraryFolder().getChildFile ("crates.json").loadFileAsString(), crates);
 
     view->runImport ([] { ImportResult r; r.source = "rekordbox"; r.error = "not a rekordbox XML export"; return r; });
