@@ -75,9 +75,12 @@ void Engine::renderBlock (float* const* outputs, int numOutputs, int offset, int
         stripR[c] = channelR[c].data();
     }
 
-    mixer.sumChannels (stripL, stripR, masterL.data(), masterR.data(), n);
-    mixer.colour (masterL.data(), masterR.data(), n);
-    mixer.limitAndPhones (masterL.data(), masterR.data(), phonesL.data(), phonesR.data(), n);
+    if (! mixer.restMaster (masterL.data(), masterR.data(), phonesL.data(), phonesR.data(), n))
+    {
+        mixer.sumChannels (stripL, stripR, masterL.data(), masterR.data(), n);
+        mixer.colour (masterL.data(), masterR.data(), n);
+        mixer.limitAndPhones (masterL.data(), masterR.data(), phonesL.data(), phonesR.data(), n);
+    }
     renderPreview (n);
     recordChunk (n);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/MixerParams.h"
+#include "engine/Stillness.h"
 #include "fx/InsertFx.h"
 #include "fx/MixFxKnob.h"
 
@@ -34,6 +35,13 @@ public:
         std::unique_ptr<tarn::InsertFx> fx1; // every mixer effect
         std::unique_ptr<tarn::InsertFx> fx2; // ORNELL's stutter
         int lastFx = -1;
+        Stillness stillness; // of the strip's input
+        bool resting = false; // filters at exact zero, the chunk skipped
+
+        // Zero input past the settle time with the effect out: the filters
+        // are reset once and the chunk is skipped, its ramps moved on.
+        bool rest (int n);
+        void resetFilters();
     };
 
     // Crossfader gains of side A and side B for the current controls.
@@ -55,6 +63,13 @@ public:
     void colour (float* masterLeft, float* masterRight, int n);
     void limitAndPhones (float* masterLeft, float* masterRight, float* phonesLeft, float* phonesRight, int n);
 
+    // The master bus's silent chunk: once every strip has rested for the
+    // settle time, the bus's filters are reset to exact zero and the chunk
+    // writes zeros, moves the ramps and the limiter's release on and lets the
+    // readings fall. Returns false, doing nothing, while anything sounds.
+    bool restMaster (float* masterLeft, float* masterRight, float* phonesLeft, float* phonesRight, int n);
+    bool stripsResting() const;
+
     MixerParams* params;
     Strip strips[4];
     Ramp sideGain[4], masterGain, phonesGain, phonesBlend, driveLevel;
@@ -74,7 +89,16 @@ public:
     static void retarget (Ramp& ramp, float target);
     static float masterLaw (float master);
 
+    Stillness masterStillness; // of the four strips' outputs
+    bool masterResting = false;
+
 private:
+    void aimMasterRamps();
+    void followType (int type);
+    void resetColourFilters();
+    void restColour (int n);
+    void storeGlow (float maxDelta, bool tubo, float drive);
+    void storeLimiterReadings (double smallest, float peakL, float peakR, int n);
     void runStrip (Strip& strip, float* left, float* right, int n, bool cueOn, double samplesPerBeat, int pick);
 };
 

@@ -17,6 +17,11 @@ float phonesLevel (const MixerParams& p)
 {
     return clamp01 (p.phones.load()) * 1.4f;
 }
+
+float driveTarget (bool tubo, float drive)
+{
+    return tubo ? clamp01 (drive) : 0.12f;
+}
 } // namespace
 
 Mixer::SideGains Mixer::crossfader (const MixerParams& p)
@@ -74,6 +79,8 @@ void Mixer::prepareMaster (double rate, int blockSize)
     }
 
     lastType = -1;
+    masterStillness.prepare (rate);
+    masterResting = false;
     cueL.assign ((size_t) blockSize, 0.0f);
     cueR.assign ((size_t) blockSize, 0.0f);
     limiterGain = 1.0;
@@ -82,13 +89,7 @@ void Mixer::prepareMaster (double rate, int blockSize)
 void Mixer::sumChannels (const float* const* left, const float* const* right, float* masterLeft, float* masterRight,
                          int n)
 {
-    const auto gains = crossfader (*params);
-    for (int c = 0; c < 4; ++c)
-        retarget (sideGain[c], gains.forSide (params->channels[c].side.load()));
-    retarget (masterGain, masterLaw (params->master.load()));
-    retarget (phonesGain, phonesLevel (*params));
-    retarget (phonesBlend, clamp01 (params->phonesMix.load()));
-
+    aimMasterRamps();
     for (int i = 0; i < n; ++i)
     {
         const float m = masterGain.getNextValue();
@@ -108,17 +109,7 @@ void Mixer::colour (float* masterLeft, float* masterRight, int n)
 {
     const int stored = params->mixerType.load();
     const int type = std::clamp (stored, 0, 2);
-    if (type != lastType)
-    {
-        for (int side = 0; side < 2; ++side)
-        {
-            lowShelf[side].reset();
-            highShelf[side].reset();
-            lowCut[side].reset();
-        }
-        oversampler->reset();
-        lastType = type;
-    }
+    followType (type);
 
     if (n <= 0)
         return;
@@ -131,7 +122,7 @@ void Mixer::colour (float* masterLeft, float* masterRight, int n)
 
     const bool tubo = type == (int) MixerType::tubo;
     const float drive = params->drive.load();
-    retarget (driveLevel, tubo ? clamp01 (drive) : 0.12f);
+    retarget (driveLevel, driveTarget (tubo, drive));
 
     float* channels[2] = { masterLeft, masterRight };
     const juce::dsp::AudioBlock<const float> input (channels, 2, (size_t) std::max (n, 0));
@@ -166,8 +157,7 @@ void Mixer::colour (float* masterLeft, float* masterRight, int n)
         masterRight[i] = highShelf[1].processSample (lowShelf[1].processSample (lowCut[1].processSample (masterRight[i])));
     }
 
-    glowHold = std::max (glowHold * 0.97f, 3.0f * maxDelta);
-    params->driveGlow.store (std::clamp (glowHold + (tubo ? drive * 0.35f : 0.0f), 0.0f, 1.0f));
+    storeGlow (maxDelta, tubo, drive);
 }
 
 void Mixer::limitAndPhones (float* masterLeft, float* masterRight, float* phonesLeft, float* phonesRight, int n)
@@ -199,12 +189,111 @@ void Mixer::limitAndPhones (float* masterLeft, float* masterRight, float* phones
         peakR = std::max (peakR, std::abs (masterRight[i]));
     }
 
+    storeLimiterReadings (smallest, peakL, peakR, n);
+}
+
+void Mixer::aimMasterRamps()
+{
+    const auto gains = crossfader (*params);
+    for (int c = 0; c < 4; ++c)
+        retarget (sideGain[c], gains.forSide (params->channels[c].side.load()));
+    retarget (masterGain, masterLaw (params->master.load()));
+    retarget (phonesGain, phonesLevel (*params));
+    retarget (phonesBlend, clamp01 (params->phonesMix.load()));
+}
+
+void Mixer::followType (int type)
+{
+    if (type == lastType)
+        return;
+    resetColourFilters();
+    lastType = type;
+}
+
+void Mixer::resetColourFilters()
+{
+    for (int side = 0; side < 2; ++side)
+    {
+        lowShelf[side].reset();
+        highShelf[side].reset();
+        lowCut[side].reset();
+    }
+    oversampler->reset();
+}
+
+void Mixer::storeGlow (float maxDelta, bool tubo, float drive)
+{
+    glowHold = std::max (glowHold * 0.97f, 3.0f * maxDelta);
+    params->driveGlow.store (std::clamp (glowHold + (tubo ? drive * 0.35f : 0.0f), 0.0f, 1.0f));
+}
+
+void Mixer::storeLimiterReadings (double smallest, float peakL, float peakR, int n)
+{
     params->masterPeak[0].store (peakL);
     params->masterPeak[1].store (peakR);
     float reduction = 0;
     if (n > 0 && smallest < 0.999)
         reduction = smallest <= 0.0 ? 100.0f : (float) std::min (-20.0 * std::log10 (smallest), 100.0);
     params->gainReduction.store (reduction);
+}
+
+bool Mixer::stripsResting() const
+{
+    for (const auto& strip : strips)
+        if (! strip.resting)
+            return false;
+    return true;
+}
+
+bool Mixer::restMaster (float* masterLeft, float* masterRight, float* phonesLeft, float* phonesRight, int n)
+{
+    masterStillness.add (stripsResting(), n);
+    if (n <= 0 || ! masterStillness.settled())
+    {
+        masterResting = false;
+        return false;
+    }
+    if (! masterResting)
+        resetColourFilters();
+    masterResting = true;
+
+    aimMasterRamps();
+    for (auto* ramp : { &sideGain[0], &sideGain[1], &sideGain[2], &sideGain[3], &masterGain, &phonesGain, &phonesBlend })
+        ramp->skip (n);
+    restColour (n);
+
+    // Silence asks for no reduction: the limiter's gain only recovers,
+    // 1 - (1 - g) x release per sample, its least value the first sample's.
+    const double release = std::exp (-1.0 / (0.15 * sampleRate));
+    const double smallest = 1.0 - (1.0 - limiterGain) * release;
+    limiterGain = 1.0 - (1.0 - limiterGain) * std::pow (release, n);
+    storeLimiterReadings (smallest, 0.0f, 0.0f, n);
+
+    std::fill (masterLeft, masterLeft + n, 0.0f);
+    std::fill (masterRight, masterRight + n, 0.0f);
+    std::fill (phonesLeft, phonesLeft + n, 0.0f);
+    std::fill (phonesRight, phonesRight + n, 0.0f);
+    return true;
+}
+
+// Zeros through the shaper stay zeros (tanh(b) - tanh(b)); only the drive
+// ramp and the glow move on.
+void Mixer::restColour (int n)
+{
+    const int stored = params->mixerType.load();
+    const int type = std::clamp (stored, 0, 2);
+    followType (type);
+    if (stored <= 0)
+    {
+        glowHold *= 0.9f;
+        params->driveGlow.store (glowHold);
+        return;
+    }
+    const bool tubo = type == (int) MixerType::tubo;
+    const float drive = params->drive.load();
+    retarget (driveLevel, driveTarget (tubo, drive));
+    driveLevel.skip (n);
+    storeGlow (0.0f, tubo, drive);
 }
 
 } // namespace corandel

@@ -67,6 +67,8 @@ void Mixer::Strip::prepare (double sampleRate, int blockSize)
         setRamp (*ramp, steps, 1.0f);
     setRamp (filterPos, steps, 0.0f);
     fxLevel.prepare (sampleRate);
+    stillness.prepare (sampleRate);
+    resting = false;
 
     // The slots are made once and keep their state across later prepares.
     if (fx1 == nullptr)
@@ -105,8 +107,34 @@ void Mixer::processStrip (int channel, float* left, float* right, int n)
                                 ch.fxEnabled.load(), params->fxOn.load(), (int) params->fxType.load(), ch.bpm.load(),
                                 sampleRate);
 
-    if (n > 0)
+    strip.stillness.add (exactSilence (left, right, n), n);
+    if (n > 0 && ! strip.rest (n))
         runStrip (strip, left, right, n, cueOn, fx.samplesPerBeat, fx.pick);
+}
+
+// The chunk's input holds zeros already, and a resting strip gives zeros.
+bool Mixer::Strip::rest (int n)
+{
+    const bool effectOut = fxLevel.samplesLeft <= 0 && fxLevel.target == 0.0f;
+    if (! stillness.settled() || ! effectOut)
+    {
+        resting = false;
+        return false;
+    }
+    if (! resting)
+        resetFilters();
+    resting = true;
+    for (auto* ramp : { &hiGain, &midGain, &lowGain, &trimGain, &faderGain, &filterPos })
+        ramp->skip (n);
+    return true;
+}
+
+void Mixer::Strip::resetFilters()
+{
+    for (auto* f : { &lowSplit, &highSplit, &midBand, &highBand, &lowPhase })
+        f->reset();
+    lowPass.reset();
+    highPass.reset();
 }
 
 void Mixer::runStrip (Strip& s, float* left, float* right, int n, bool cueOn,
