@@ -48,6 +48,11 @@ public:
     double fadeFrom = 0;       // after a jump: where the old sound is read on, track samples
     std::int32_t fadeLeft = 0; // output samples left of the jump's crossfade (kJumpFade long)
     float peak = 0;            // the last block's largest output sample
+    // A playhead standing still reads one sample over and over: a constant,
+    // not sound. It is faded out over kStillFade samples and back in as the
+    // deck moves, so a stopped deck sends exact silence, not a DC offset.
+    float stillGain = 1;       // audio thread
+    bool standing = false;     // this block's playhead does not move
 
     // Tempo: rate = 1 + fader x tempoRange unless SYNC sets it.
     double fader = 0;          // the tempo fader -1..1 (not the channel's level fader)
@@ -105,6 +110,7 @@ public:
     std::int64_t keyPrimes = 0; // how often the stretcher was primed afresh
 
     static constexpr int kJumpFade = 288;
+    static constexpr int kStillFade = 288;
     // The longest run renderPart takes; longer blocks are rendered in parts.
     // It sizes the key-lock output buffers.
     static constexpr int kLongestPart = 2048;

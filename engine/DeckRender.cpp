@@ -84,7 +84,17 @@ void Deck::renderPart (float* left, float* right, int n, const Lead& lead)
     const double u = increment;
     const double v = blockSpeed (n, lead, ratio);
     const KeyBlock key = keyLockStep (n, u, v, ratio);
-    renderSamples (left, right, n, u, v, ratio, key);
+    standing = u == 0.0 && v == 0.0 && fadeLeft == 0 && ! key.mixes && ! loopActive;
+    if (standing && stillGain <= 0.0f)
+    {
+        // faded out and standing: the chunk is the zeros written above
+        increment = 0;
+        peak = 0;
+    }
+    else
+    {
+        renderSamples (left, right, n, u, v, ratio, key);
+    }
     keyLockBlockEnd (key);
     publish();
 }
@@ -189,6 +199,14 @@ void Deck::renderSamples (float* left, float* right, int n, double u, double v, 
                                          : std::max (keyMix - keyStep, key.target);
             outL = outL * (1 - keyMix) + keyOutL[(size_t) i] * keyMix;
             outR = outR * (1 - keyMix) + keyOutR[(size_t) i] * keyMix;
+        }
+
+        if (standing || stillGain < 1.0f)
+        {
+            constexpr float stillStep = 1.0f / kStillFade;
+            stillGain = standing ? std::max (stillGain - stillStep, 0.0f) : std::min (stillGain + stillStep, 1.0f);
+            outL *= stillGain;
+            outR *= stillGain;
         }
 
         left[i] = outL;

@@ -26,7 +26,7 @@ float sineSlope (double hz, double speed, float a)
 }
 } // namespace
 
-TEST (DeckRender, EmptyDeckIsSilentAndStoppedDeckHoldsItsValue)
+TEST (DeckRender, EmptyDeckIsSilentAndStoppedDeckFadesToSilence)
 {
     Rig rig;
     rig.capture (1024);
@@ -41,9 +41,22 @@ TEST (DeckRender, EmptyDeckIsSilentAndStoppedDeckHoldsItsValue)
     rig.act (Cmd::seek, 0, 5.0);
     rig.forget();
     rig.capture (1024);
-    for (float x : rig.heardL[0])
-        EXPECT_FLOAT_EQ (x, 0.5f);
-    EXPECT_FLOAT_EQ (rig.status (0).peak.load(), 0.5f);
+    // the jump's crossfade reaches the value under the playhead, then the
+    // standing playhead's constant fades to exact silence, never a DC offset
+    const auto& held = rig.heardL[0];
+    ASSERT_EQ (held.size(), 1024u);
+    for (size_t i = 1; i < held.size(); ++i)
+        EXPECT_LE (std::abs (held[i] - held[i - 1]), 0.5f / Deck::kStillFade + 1e-4f) << i;
+    for (size_t i = held.size() - 200; i < held.size(); ++i)
+        EXPECT_EQ (held[i], 0.0f) << i;
+    EXPECT_EQ (rig.status (0).peak.load(), 0.0f);
+
+    // moving again, the sound fades back in from silence
+    rig.forget();
+    rig.send (Cmd::play, 0);
+    rig.capture (512);
+    EXPECT_LT (std::abs (rig.heardL[0].front()), 0.01f);
+    EXPECT_NEAR (rig.heardL[0].back(), 0.5f, 0.01f);
     EXPECT_EQ (rig.allocations, 0u);
 }
 

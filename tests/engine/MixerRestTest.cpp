@@ -176,4 +176,33 @@ TEST (MixerRest, TheSilentMasterLetsMetersFallKeepsRecordingAndAllocatesNothing)
     engine.stopRecording();
 }
 
+TEST (MixerRest, LoadedStoppedDecksSendSilenceAndLetTheMixerRest)
+{
+    Engine engine;
+    auto track = std::make_shared<Track>();
+    track->sampleRate = 48000;
+    track->audio.setSize (2, 48000);
+    for (int i = 0; i < track->audio.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            track->audio.setSample (ch, i, 0.4f); // whatever stands under the playhead
+    for (int d = 0; d < 4; ++d)
+        engine.load (d, track, {});
+    engine.params.channels[1].cue = true;
+    juce::AudioBuffer<float> out (4, kBlock);
+    float loudest = 0;
+    for (int k = 0; k < (int) (1.2 * kRate / kBlock); ++k)
+    {
+        engine.process (out.getArrayOfWritePointers(), 4, kBlock);
+        if (k > 10)
+            for (int ch = 0; ch < 4; ++ch)
+                loudest = std::max (loudest, out.getMagnitude (ch, 0, kBlock));
+    }
+    // no DC on master or headphones (the classic bus has no low cut), only
+    // the filters' last decay, and exact zeros once the strips rest
+    EXPECT_LT (loudest, 1e-6f);
+    EXPECT_TRUE (engine.mixer.stripsResting());
+    for (int ch = 0; ch < 4; ++ch)
+        EXPECT_EQ (out.getMagnitude (ch, 0, kBlock), 0.0f);
+}
+
 } // namespace corandel
