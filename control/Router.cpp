@@ -75,7 +75,6 @@ Router::Router (Engine& engineToUse)
     padModeText (0);
 
     loadMaps();
-    startTimer (kLedTickMs);
 }
 
 Router::~Router()
@@ -175,6 +174,12 @@ void Router::rescan()
     // holds while it waits for our mutex: never start under the mutex.
     for (auto* input : toStart)
         input->start();
+
+    // The LED pass has nothing to do without a port: no wake-ups for it then.
+    if (toStart.empty())
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimer (kLedTickMs);
 
     ui (Ui::portsChanged, 0, 0, {});
 }

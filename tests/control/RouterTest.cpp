@@ -240,7 +240,7 @@ TEST_F (RouterTest, ConstructionLoadsTheMapsAndOpensNoPort)
     Router router (engine);
     EXPECT_EQ (router.maps.size(), 23u);
     EXPECT_TRUE (router.ports().empty());
-    EXPECT_TRUE (router.isTimerRunning());
+    EXPECT_FALSE (router.isTimerRunning()); // no LEDs to drive, no ticks
     EXPECT_EQ (router.lastMidiMs.load(), 0u);
     for (auto& mode : router.padMode)
         EXPECT_EQ (mode.load(), 0);
@@ -284,6 +284,8 @@ TEST_F (RouterTest, RescanWithoutMidiDevicesLeavesNoPortsAndTellsTheWindow)
         EXPECT_FALSE (Router::isOwnPort (port.name)) << port.name;
     if (juce::MidiInput::getAvailableDevices().isEmpty())
         EXPECT_TRUE (router.ports().empty());
+    // the LED pass runs exactly while there are ports to light
+    EXPECT_EQ (router.isTimerRunning(), ! router.ports().empty());
 
     EXPECT_EQ (changes, 0); // delivered later, on the message thread
     deliverQueuedMessages();
