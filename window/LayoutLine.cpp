@@ -6,7 +6,9 @@
 #include <cxxabi.h>
 #include <map>
 #include <memory>
+#include <typeindex>
 #include <typeinfo>
+#include <unordered_map>
 
 namespace corandel::layout
 {
@@ -18,7 +20,7 @@ const bool kWanted = [] {
 }();
 
 // The class name without namespaces or template arguments.
-juce::String className (const juce::Component& c)
+juce::String demangledName (const juce::Component& c)
 {
     int status = 0;
     std::unique_ptr<char, void (*) (void*)> name (abi::__cxa_demangle (typeid (c).name(), nullptr, nullptr, &status),
@@ -26,6 +28,17 @@ juce::String className (const juce::Component& c)
     juce::String full = status == 0 && name != nullptr ? juce::String (name.get()) : juce::String (typeid (c).name());
     full = full.upToFirstOccurrenceOf ("<", false, false);
     return full.fromLastOccurrenceOf ("::", false, false);
+}
+
+// Demangled once per class: the walk names every component several times a second.
+juce::String className (const juce::Component& c)
+{
+    static std::unordered_map<std::type_index, juce::String> names;
+    const std::type_index type (typeid (c));
+    auto found = names.find (type);
+    if (found == names.end())
+        found = names.emplace (type, demangledName (c)).first;
+    return found->second;
 }
 
 const juce::AccessibilityHandler* menuItem (const juce::Component& c)
@@ -99,7 +112,10 @@ void printIfChanged()
 {
     if (! kWanted)
         return;
+    // juce::String grows to the exact size asked on every append: room for
+    // the last block up front keeps the walk from copying it over and over.
     juce::String block;
+    block.preallocateBytes ((size_t) last.getNumBytesAsUTF8() + 4096);
     auto& desktop = juce::Desktop::getInstance();
     std::map<juce::String, int> seen;
     for (int i = 0; i < desktop.getNumComponents(); ++i)
