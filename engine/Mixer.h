@@ -97,6 +97,7 @@ private:
     void followType (int type);
     void resetColourFilters();
     void restColour (int n);
+    bool setUpColour (int n, bool& tubo, float& drive);
     void storeGlow (float maxDelta, bool tubo, float drive);
     void storeLimiterReadings (double smallest, float peakL, float peakR, int n);
     void runStrip (Strip& strip, float* left, float* right, int n, bool cueOn, double samplesPerBeat, int pick);

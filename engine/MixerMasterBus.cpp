@@ -107,22 +107,10 @@ void Mixer::sumChannels (const float* const* left, const float* const* right, fl
 
 void Mixer::colour (float* masterLeft, float* masterRight, int n)
 {
-    const int stored = params->mixerType.load();
-    const int type = std::clamp (stored, 0, 2);
-    followType (type);
-
-    if (n <= 0)
+    bool tubo = false;
+    float drive = 0;
+    if (! setUpColour (n, tubo, drive))
         return;
-    if (stored <= 0)
-    {
-        glowHold *= 0.9f;
-        params->driveGlow.store (glowHold);
-        return;
-    }
-
-    const bool tubo = type == (int) MixerType::tubo;
-    const float drive = params->drive.load();
-    retarget (driveLevel, driveTarget (tubo, drive));
 
     float* channels[2] = { masterLeft, masterRight };
     const juce::dsp::AudioBlock<const float> input (channels, 2, (size_t) std::max (n, 0));
@@ -280,20 +268,33 @@ bool Mixer::restMaster (float* masterLeft, float* masterRight, float* phonesLeft
 // ramp and the glow move on.
 void Mixer::restColour (int n)
 {
+    bool tubo = false;
+    float drive = 0;
+    if (! setUpColour (n, tubo, drive))
+        return;
+    driveLevel.skip (n);
+    storeGlow (0.0f, tubo, drive);
+}
+
+// The chunk's type and drive; false when there is nothing to shape (the
+// classic bus only lets its glow fade).
+bool Mixer::setUpColour (int n, bool& tubo, float& drive)
+{
     const int stored = params->mixerType.load();
     const int type = std::clamp (stored, 0, 2);
     followType (type);
+    if (n <= 0)
+        return false;
     if (stored <= 0)
     {
         glowHold *= 0.9f;
         params->driveGlow.store (glowHold);
-        return;
+        return false;
     }
-    const bool tubo = type == (int) MixerType::tubo;
-    const float drive = params->drive.load();
+    tubo = type == (int) MixerType::tubo;
+    drive = params->drive.load();
     retarget (driveLevel, driveTarget (tubo, drive));
-    driveLevel.skip (n);
-    storeGlow (0.0f, tubo, drive);
+    return true;
 }
 
 } // namespace corandel
