@@ -3,6 +3,7 @@
 // the message thread, so each prints its time against its budget.
 
 #include "library/Folders.h"
+#include "library/ImportMerge.h"
 #include "library/ImportOverlay.h"
 #include "library/Library.h"
 #include "library/TagsFile.h"
@@ -138,10 +139,11 @@ void startUpReadsOneHundredThousandTaggedTracks (benchmark::State& state)
 }
 BENCHMARK (startUpReadsOneHundredThousandTaggedTracks)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (3);
 
-// The whole merge as the import menu calls it on the message thread, into a
-// library whose rows hold every imported track: tags, rows and crates
-// change and their files are written; the overlay and analysis caches are
-// left to the import's own thread.
+// The merge as an import runs it, into a library whose rows hold every
+// imported track: the import's thread asks the disk about the tracks, then
+// the message thread changes tags, rows, crates and folders (their files
+// are written on the library's writer thread, the overlay and analysis
+// caches on the import's own). The budget is the message thread's.
 void importMergeOfFortyThousandTracks (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
@@ -168,6 +170,7 @@ void importMergeOfFortyThousandTracks (benchmark::State& state)
     result.crates.push_back (playlist);
 
     Worst worst;
+    double preparing = 0;
     for (auto _ : state)
     {
         {
@@ -183,10 +186,14 @@ void importMergeOfFortyThousandTracks (benchmark::State& state)
             entry.file = t.path;
             library->entries.push_back (entry);
         }
-        timed (state, worst, [&] { benchmark::DoNotOptimize (library->mergeImport (result).tracks); });
+        const auto prepareStart = threadSeconds();
+        auto prepared = Library::prepareImport (result);
+        preparing = std::max (preparing, threadSeconds() - prepareStart);
+        timed (state, worst, [&] { benchmark::DoNotOptimize (library->mergeImport (std::move (prepared)).tracks); });
         library.reset();
     }
     state.counters["tracks"] = kImportedTracks;
+    state.counters["import_thread_s"] = preparing;
     budget (state, worst, kMergeBudgetSeconds);
 }
 BENCHMARK (importMergeOfFortyThousandTracks)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (3);

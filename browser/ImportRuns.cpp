@@ -5,6 +5,7 @@
 
 #include "browser/LibraryView.h"
 #include "library/Folders.h"
+#include "library/ImportMerge.h"
 #include "library/importers/Importers.h"
 
 #include <algorithm>
@@ -43,30 +44,31 @@ void ImportRuns::joinEnded()
     }
 }
 
-void ImportRuns::start (std::function<ImportResult()> job, std::function<void (ImportResult)> arrived)
+void ImportRuns::start (std::function<ImportResult()> job, std::function<void (std::shared_ptr<PreparedImport>)> arrived)
 {
     joinEnded();
     auto run = std::make_unique<Run>();
     auto* self = run.get();
-    run->thread = std::thread ([self, job = std::move (job), arrived = std::move (arrived)]() mutable
+    run->thread = std::thread ([self, stop = stop, job = std::move (job), arrived = std::move (arrived)]() mutable
     {
         // An exception leaving the thread would end the program: an import
         // that ran out of memory says so and imports nothing.
         try
         {
-            auto result = std::make_shared<ImportResult>();
+            std::shared_ptr<PreparedImport> prepared;
             try
             {
-                *result = job();
+                // The disk is asked here, not on the message thread.
+                prepared = Library::prepareImport (job(), [stop] { return stop->load(); });
             }
             catch (const std::exception&)
             {
-                *result = ImportResult();
-                result->error = "not enough memory to read this file";
+                prepared = std::make_shared<PreparedImport>();
+                prepared->result.error = "not enough memory to read this file";
             }
             auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-            if (messages != nullptr && ! messages->hasStopMessageBeenSent())
-                juce::MessageManager::callAsync ([result, arrived = std::move (arrived)] { arrived (std::move (*result)); });
+            if (prepared != nullptr && messages != nullptr && ! messages->hasStopMessageBeenSent())
+                juce::MessageManager::callAsync ([prepared, arrived = std::move (arrived)] { arrived (prepared); });
         }
         catch (...)
         {
@@ -192,17 +194,18 @@ void LibraryView::runImport (std::function<ImportResult()> job)
     if (onSay)
         onSay ("IMPORT: reading ...");
     juce::Component::SafePointer<LibraryView> self (this);
-    imports->start (std::move (job), [self] (ImportResult result)
+    imports->start (std::move (job), [self] (std::shared_ptr<PreparedImport> prepared)
     {
         if (self == nullptr)
             return;   // the browser went while the import ran: nothing changes
+        const auto& result = prepared->result;
         if (result.error.isNotEmpty())
         {
             if (self->onSay)
                 self->onSay (importFailureText (result));
             return;
         }
-        const auto summary = self->library.mergeImport (result);
+        const auto summary = self->library.mergeImport (prepared);
         if (self == nullptr)
             return;
         if (! summary.newFolders.isEmpty() && self->onFoldersChanged)

@@ -24,7 +24,9 @@ public:
     ImportRuns() = default;
     ~ImportRuns();
 
-    void start (std::function<ImportResult()> job, std::function<void (ImportResult)> arrived);
+    // The job's result is prepared for its merge on the job's thread too;
+    // once stopping, a result still being prepared is dropped.
+    void start (std::function<ImportResult()> job, std::function<void (std::shared_ptr<PreparedImport>)> arrived);
     // Set once the owner goes: a job that can stop early asks it.
     const std::shared_ptr<std::atomic<bool>>& stopping() const { return stop; }
     int running() const;

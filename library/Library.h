@@ -17,6 +17,7 @@
 namespace corandel
 {
 class FileWriter;
+struct PreparedImport;
 
 // A file's user tags. Never written into the audio file.
 struct Tags
@@ -176,15 +177,18 @@ public:
     // Import overlay.
     static void applyImported (const juce::File& file, Analysis& analysis, TrackMemory& memory);
 
-    // The folder an imported track brings into the library, or an empty File
-    // when it brings none: only audio files that exist, only inside the home
-    // folder (never a hidden folder of it) or on a mounted drive; `home` and
-    // `drives` are looked up once by the caller for a whole import.
-    static juce::File importFolderFor (const juce::File& track, const juce::File& home,
-                                       const juce::Array<juce::File>& drives);
-    // Merges an importer's result (one without error) into the library.
-    // Tags, crates and folders change at once; the overlay file and the
-    // analysis caches are written on a thread of the import's own.
+    // An import's look-ups of the disk, for the import's own thread: which
+    // tracks exist, which playlist entries name one, the folder each brings
+    // (only for audio files that exist, only one + FOLDER would take, never
+    // a hidden folder of home). Null when `stop` asked it to stop; a result
+    // with an error is passed on as it is.
+    static std::shared_ptr<PreparedImport> prepareImport (ImportResult result,
+                                                          const std::function<bool()>& stop = {});
+    // Merges a prepared import (not null, of a result without error) into the
+    // library. Tags, crates and folders change at once; the overlay file
+    // and the analysis caches are written on a thread of the import's own.
+    ImportSummary mergeImport (std::shared_ptr<PreparedImport> prepared);
+    // Both of the above on the calling thread.
     ImportSummary mergeImport (const ImportResult& result);
     // Waits until the last import's overlay and cache files are written.
     void finishImportWrites();

@@ -124,7 +124,7 @@ TEST_F (ImportRunsTest, AFoundCollectionImportsAtOnceAndAFailureChangesNothing)
 {
     library.crates = { { "MINE", { fileOf ("Sun").getFullPathName() } } };
     library.saveCrates();
-    library.flushWrites();
+    library.flushWrites();   // the crates file is written on the writer thread
     const auto crates = Library::libraryFolder().getChildFile ("crates.json").loadFileAsString();
     const auto wrong = support.root.getChildFile ("notes.txt");
     wrong.replaceWithText ("not a collection");
@@ -192,6 +192,35 @@ TEST_F (ImportRunsTest, QuittingDuringAnImportStopsItAndExitsCleanly)
     view.reset();
     deliverQueuedMessages();
     EXPECT_EQ (said.joinIntoString ("|"), "IMPORT: reading ...");
+}
+
+// A result read just as the browser goes is not prepared any further and
+// never merged: quitting waits for neither.
+TEST_F (ImportRunsTest, AResultStillBeingPreparedWhenTheBrowserGoesMergesNothing)
+{
+    std::atomic<bool> started { false };
+    const auto stop = view->imports->stopping();
+    const auto sun = fileOf ("Sun");
+    view->runImport ([&started, stop, sun]
+    {
+        started = true;
+        while (! stop->load())
+            juce::Thread::sleep (1);
+        ImportResult r;   // read whole, as a reader that finished just then
+        r.source = "rekordbox";
+        ImportTrack t;
+        t.path = sun;
+        t.colour = 4;
+        r.tracks = { t };
+        r.crates = { { "LATE", { sun.getFullPathName() } } };
+        return r;
+    });
+    ASSERT_TRUE (pumpUntil ([&] { return started.load(); }));
+    view.reset();
+    deliverQueuedMessages();
+    EXPECT_EQ (said.joinIntoString ("|"), "IMPORT: reading ...");
+    EXPECT_TRUE (library.crates.empty());
+    EXPECT_EQ (library.tagsFor (sun).colour, 0);
 }
 
 // The browser hands its stop to every reader of the menu: once it is set

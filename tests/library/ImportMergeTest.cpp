@@ -1,5 +1,6 @@
 #include "LibraryTestSupport.h"
 
+#include "library/ImportMerge.h"
 #include "library/ImportOverlay.h"
 #include "library/LibraryFiles.h"
 
@@ -434,4 +435,70 @@ TEST_F (ImportMergeTest, OverlayFileHoldsEveryRecordInPathOrder)
     ASSERT_EQ (second["hot"].size(), 8);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ ((double) second["hot"][i], i == 2 ? 7.5 : -1.0) << i;
+}
+
+// A second import arrives before the first's overlay and cache files are
+// written, and the program quits right after it: everything both brought
+// is on disk once the library is gone.
+TEST_F (ImportMergeTest, TwoImportsBackToBackThenQuittingKeepsBoth)
+{
+    const auto first = track ("first.mp3");
+    const auto second = track ("second.mp3");
+    cache (first, 0);
+    ImportResult one, two;
+    auto a = imported (first);
+    a.cue = 4.5;
+    a.colour = 3;
+    one.tracks = { a };
+    one.crates = { { "ONE", { first.getFullPathName() } } };
+    auto b = imported (second);
+    b.bpm = 125;
+    b.firstBeat = 0.2;
+    b.comment = "late";
+    two.tracks = { b };
+    two.crates = { { "TWO", { second.getFullPathName(), first.getFullPathName() } } };
+    {
+        Library library;
+        library.folders = { support.music.getFullPathName() };
+        library.mergeImport (one);
+        library.mergeImport (two);
+    }
+    forgetOverlay();
+    Analysis fresh;
+    TrackMemory m;
+    Library::applyImported (second, fresh, m);
+    EXPECT_EQ (fresh.bpm, 125);
+    const auto overlay = overlayFile().loadFileAsString();
+    EXPECT_TRUE (overlay.contains ("first.mp3") && overlay.contains ("second.mp3")) << overlay;
+    cachedAnalysis (first, m);
+    EXPECT_EQ (m.cue, 4.5);
+
+    Library again;
+    EXPECT_EQ (again.tagsFor (first).colour, 3);
+    EXPECT_EQ (again.tagsFor (second).note, "late");
+    ASSERT_EQ (again.crates.size(), 2u);
+    EXPECT_EQ (again.crates[0].files, juce::StringArray { first.getFullPathName() });
+    EXPECT_EQ (again.crates[1].files, (juce::StringArray { second.getFullPathName(), first.getFullPathName() }));
+}
+
+// The import's thread asks the disk; asked to stop, it gives up between
+// tracks and leaves nothing to merge.
+TEST_F (ImportMergeTest, PreparingAnImportStopsWhenAsked)
+{
+    ImportResult result;
+    for (int i = 0; i < 1000; ++i)
+        result.tracks.push_back (imported (track ("many/" + juce::String (i) + ".mp3")));
+    int asked = 0;
+    EXPECT_EQ (Library::prepareImport (result, [&asked] { return ++asked > 2; }), nullptr);
+    EXPECT_EQ (asked, 3) << "asked between tracks, not for each";
+
+    const auto whole = Library::prepareImport (result, [] { return false; });
+    ASSERT_NE (whole, nullptr);
+    EXPECT_EQ (whole->present.size(), 1000u);
+    EXPECT_EQ (whole->folderOf.size(), 1000u);
+
+    result.error = "stopped";   // a reader that stopped still says so
+    const auto failed = Library::prepareImport (result, [] { return true; });
+    ASSERT_NE (failed, nullptr);
+    EXPECT_EQ (failed->result.error, "stopped");
 }
