@@ -94,8 +94,12 @@ TEST_F (SettingsFileTest, AFailedWriteIsToldAndTheNextChangeTriesAgain)
     ASSERT_TRUE (file.createDirectory());
     settings.setValue ("skin", "ALBA");
     settings.flush();
-    for (int i = 0; i < 100 && told.isEmpty(); ++i)
-        juce::dispatchNextMessageOnSystemQueue (true);
+    // The failure is told through a message posted from the writer thread:
+    // wait for it by time, a loaded machine may post it late.
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (told.isEmpty() && juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
     ASSERT_EQ (told.size(), 1);
     EXPECT_TRUE (told[0].startsWith ("could not save the settings")) << told[0];
     EXPECT_TRUE (file.isDirectory());
