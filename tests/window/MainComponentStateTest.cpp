@@ -350,6 +350,7 @@ TEST_F (SavedStateTest, SaveAndRestoreRoundTripWithoutADevice)
         m.saveState();
         main = nullptr;
     }
+    library.flushWrites();   // the cue points go to disk on the writer thread
     const auto stored = libfiles::storedMemory (one);   // the deck's cue points, stored with the file
     ASSERT_TRUE (stored.has_value());
     EXPECT_EQ (stored->cue, 1.0);
