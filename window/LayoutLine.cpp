@@ -4,11 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
-#include <map>
 #include <memory>
 #include <typeindex>
 #include <typeinfo>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace corandel::layout
 {
@@ -20,25 +21,50 @@ const bool kWanted = [] {
 }();
 
 // The class name without namespaces or template arguments.
-juce::String demangledName (const juce::Component& c)
+std::string demangledName (const juce::Component& c)
 {
     int status = 0;
     std::unique_ptr<char, void (*) (void*)> name (abi::__cxa_demangle (typeid (c).name(), nullptr, nullptr, &status),
                                                   std::free);
     juce::String full = status == 0 && name != nullptr ? juce::String (name.get()) : juce::String (typeid (c).name());
     full = full.upToFirstOccurrenceOf ("<", false, false);
-    return full.fromLastOccurrenceOf ("::", false, false);
+    return full.fromLastOccurrenceOf ("::", false, false).toStdString();
 }
 
 // Demangled once per class: the walk names every component several times a second.
-juce::String className (const juce::Component& c)
+const std::string& className (const juce::Component& c)
 {
-    static std::unordered_map<std::type_index, juce::String> names;
+    static std::unordered_map<std::type_index, std::string> names;
     const std::type_index type (typeid (c));
     auto found = names.find (type);
     if (found == names.end())
         found = names.emplace (type, demangledName (c)).first;
     return found->second;
+}
+
+// Each sibling's place among those of its class, counted as the walk goes;
+// a component has a handful of child classes, so a list beats a map.
+class SiblingCount
+{
+public:
+    int next (const std::string& name)
+    {
+        for (auto& [known, count] : counts)
+            if (*known == name)
+                return count++;
+        counts.push_back ({ &name, 1 });
+        return 0;
+    }
+
+private:
+    std::vector<std::pair<const std::string*, int>> counts;
+};
+
+void appendNumber (std::string& out, int n)
+{
+    char digits[16];
+    const int length = std::snprintf (digits, sizeof (digits), "%d ", n);
+    out.append (digits, (size_t) length);
 }
 
 const juce::AccessibilityHandler* menuItem (const juce::Component& c)
@@ -78,29 +104,36 @@ juce::String textOf (const juce::Component& c)
 
 // Each rectangle is cut to what its ancestors show of it, so that a point
 // inside it reaches the component (rows scrolled out of a list give none).
-void walk (const juce::Component& c, const juce::String& path, juce::Rectangle<int> shown, juce::String& out)
+// The block is a std::string: appending to a juce::String measures the whole
+// text first, and the block runs to thousands of lines.
+void walk (const juce::Component& c, std::string& path, juce::Rectangle<int> shown, std::string& out)
 {
     if (! c.isVisible())
         return;
     const auto r = c.getScreenBounds().getIntersection (shown);
     if (r.isEmpty())
         return;
-    out << "layout " << r.getX() << " " << r.getY() << " " << r.getWidth() << " " << r.getHeight() << " "
-        << (isOn (c) ? 1 : 0) << " " << path;
+    out += "layout ";
+    for (const int n : { r.getX(), r.getY(), r.getWidth(), r.getHeight(), isOn (c) ? 1 : 0 })
+        appendNumber (out, n);
+    out += path;
     const auto text = textOf (c);
     if (text.isNotEmpty())
-        out << " " << text;
-    out << "\n";
+        out.append (" ").append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out += "\n";
 
-    std::map<juce::String, int> seen;
+    SiblingCount seen;
+    const auto pathLength = path.size();
     for (auto* child : c.getChildren())
     {
-        const auto name = className (*child);
-        walk (*child, path + "/" + name + "." + juce::String (seen[name]++), r, out);
+        const auto& name = className (*child);
+        path.append ("/").append (name).append (".").append (std::to_string (seen.next (name)));
+        walk (*child, path, r, out);
+        path.resize (pathLength);
     }
 }
 
-juce::String last;
+std::string last;
 } // namespace
 
 bool wanted()
@@ -112,24 +145,29 @@ void printIfChanged()
 {
     if (! kWanted)
         return;
-    // juce::String grows to the exact size asked on every append: room for
-    // the last block up front keeps the walk from copying it over and over.
-    juce::String block;
-    block.preallocateBytes ((size_t) last.getNumBytesAsUTF8() + 4096);
+    std::string block;
+    block.reserve (last.size() + 4096);
     auto& desktop = juce::Desktop::getInstance();
-    std::map<juce::String, int> seen;
+    SiblingCount seen;
+    std::string path;
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* top = desktop.getComponent (i))
         {
-            const auto name = className (*top);
-            walk (*top, name + "." + juce::String (seen[name]++), top->getScreenBounds(), block);
+            const auto& name = className (*top);
+            path.assign (name).append (".").append (std::to_string (seen.next (name)));
+            walk (*top, path, top->getScreenBounds(), block);
         }
     if (block == last)
         return;
-    last = block;
-    const auto text = "layout begin\n" + block + "layout end\n";
-    std::fwrite (text.toRawUTF8(), 1, text.getNumBytesAsUTF8(), stdout);
+    last.swap (block);
+    // One block between two other lines: stdio's lock keeps a line printed
+    // meanwhile by another thread out of it.
+    flockfile (stdout);
+    std::fputs ("layout begin\n", stdout);
+    std::fwrite (last.data(), 1, last.size(), stdout);
+    std::fputs ("layout end\n", stdout);
     std::fflush (stdout);
+    funlockfile (stdout);
 }
 
 } // namespace corandel::layout

@@ -101,7 +101,7 @@ void measure (RunningProgram& program, const char* name, double seconds, double 
                  percentile (paints, 1.0));
     std::vector<std::pair<double, std::string>> busiest;
     for (const auto& [thread, pct] : shares)
-        if (thread != "process" && pct >= 0.5)
+        if (thread != "process" && pct >= 0.1)
             busiest.push_back ({ pct, thread });
     std::sort (busiest.rbegin(), busiest.rend());
     std::printf ("    threads:");
