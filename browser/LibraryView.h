@@ -202,6 +202,9 @@ public:
     void holdList();
     void moveSelection (int delta);
     void loadSelected (int deck, bool flag);
+    // A drop's drag image holds the keyboard and takes it away with it: the
+    // rows get it back, so that Esc and the arrows still reach this browser.
+    void keysBackToRows();
 
     // The side list's rows: ALL MUSIC, the folders, CRATES, the crates.
     std::vector<Side> sideRows() const;

@@ -244,6 +244,12 @@ void LibraryView::runListRefresh()
     filter();
 }
 
+void LibraryView::keysBackToRows()
+{
+    if (table.isShowing())
+        table.grabKeyboardFocus();
+}
+
 void LibraryView::moveSelection (int delta)
 {
     if (rows.empty())

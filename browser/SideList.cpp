@@ -178,10 +178,7 @@ void LibraryView::dropOnCrateRow (int row, const juce::String& path)
         if (onSay)
             onSay (file.getFileNameWithoutExtension() + " is in " + library.crates[(size_t) target.index].name);
         filter();
-        // The drop's drag image held the keyboard and takes it away with it:
-        // the rows get it back, so Esc and the arrows still reach this browser.
-        if (table.isShowing())
-            table.grabKeyboardFocus();
+        keysBackToRows();
     }
 }
 

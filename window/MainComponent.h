@@ -187,7 +187,6 @@ private:
     void wireSteps();
     bool escape();
     void toggleBrowserFocus();
-    void keysBackToBrowser();
     void showMasterMenu();
     void loadDone (int deck, int request, const juce::File& file, double startAt, bool restoring,
                    std::shared_ptr<const Track> track, const TrackMemory& memory, const juce::String& error);

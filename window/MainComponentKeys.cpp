@@ -131,14 +131,6 @@ void MainComponent::toggleBrowserFocus()
         activeBrowser->sideList.grabKeyboardFocus();
 }
 
-// A drop's drag image held the keyboard and took it away with it: the
-// browser the row came from gets it back, so the arrows pick the next one.
-void MainComponent::keysBackToBrowser()
-{
-    if (activeBrowser->table.isShowing())
-        activeBrowser->table.grabKeyboardFocus();
-}
-
 juce::PopupMenu MainComponent::masterMenu() const
 {
     juce::PopupMenu menu;

@@ -15,7 +15,8 @@ void MainComponent::wireSteps()
         auto& deck = *decks[(size_t) d];
         deck.onLoad = [this, d] (const juce::File& file, bool) {
             loadTrack (file, d, true, -1.0);
-            keysBackToBrowser();
+            // The row came from the browser in use: its keys come back there.
+            activeBrowser->keysBackToRows();
         };
         deck.onHotCueCleared = [this, d] (int pad, double seconds) { hotCueCleared (d, pad, seconds); };
         deck.onGridChanged = [this, d] (double bpm, double firstBeat) { keepGrid (d, bpm, firstBeat); };
