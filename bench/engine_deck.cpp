@@ -18,16 +18,42 @@ using corandel::Command;
 
 constexpr double kBlockSeconds = 512.0 / 48000.0;
 
-std::shared_ptr<const corandel::Track> deckTrack (double rate, double bpm)
+// What a deck plays: two steady tones, or a beat with the spread of real
+// dance music (a falling kick, noise hats, a chord, a bass line), which
+// gives the stretcher transients and a full spectrum to work through.
+enum class Content
+{
+    tones,
+    beat
+};
+
+float beatSample (int i, double rate, double bpm, std::uint32_t& noise)
+{
+    constexpr double twoPi = 6.283185307179586;
+    const double t = i / rate, beat = 60.0 / bpm;
+    const double inBeat = std::fmod (t, beat), inHalf = std::fmod (t + beat / 2, beat);
+    const double kick = std::sin (twoPi * (50.0 * inBeat + 7.0 * (1.0 - std::exp (-inBeat / 0.01)))) * std::exp (-inBeat / 0.15);
+    noise = noise * 1664525u + 1013904223u;
+    const double white = (double) (noise >> 8) / 8388608.0 - 1.0;
+    const double hat = white * std::exp (-inHalf / 0.02);
+    const double chord = std::sin (twoPi * 220.0 * t) + std::sin (twoPi * 277.2 * t) + std::sin (twoPi * 329.6 * t);
+    const double bass = std::sin (twoPi * 55.0 * t + 2.0 * std::sin (twoPi * 110.0 * t));
+    return (float) (0.45 * kick + 0.12 * hat + 0.05 * chord + 0.15 * bass);
+}
+
+std::shared_ptr<const corandel::Track> deckTrack (double rate, double bpm, Content content = Content::tones)
 {
     auto track = std::make_shared<corandel::Track>();
     track->sampleRate = rate;
     track->audio.setSize (2, (int) (90 * rate));
+    std::uint32_t noise = (std::uint32_t) bpm;
     for (int i = 0; i < track->audio.getNumSamples(); ++i)
     {
-        const float v = 0.3f * (float) std::sin (i * 0.031) + 0.1f * (float) std::sin (i * 0.0071);
+        const float v = content == Content::beat
+                            ? beatSample (i, rate, bpm, noise)
+                            : 0.3f * (float) std::sin (i * 0.031) + 0.1f * (float) std::sin (i * 0.0071);
         track->audio.setSample (0, i, v);
-        track->audio.setSample (1, i, 0.5f * v);
+        track->audio.setSample (1, i, content == Content::beat ? v : 0.5f * v);
     }
     track->analysis.bpm = bpm;
     track->analysis.firstBeat = 0.05;
@@ -37,13 +63,15 @@ std::shared_ptr<const corandel::Track> deckTrack (double rate, double bpm)
 // Four loaded decks, set up through commands as the controls would.
 struct FourDecks
 {
-    explicit FourDecks (bool keyLock, int block = 512) : block (block)
+    explicit FourDecks (bool keyLock, int block = 512, Content content = Content::tones) : block (block)
     {
         engine.prepare (48000, block);
         const double bpms[] = { 124, 126, 128, 174 };
         for (int d = 0; d < 4; ++d)
         {
-            engine.load (d, deckTrack (d % 2 == 0 ? 44100 : 48000, bpms[d]), {});
+            // Tones alternate 44.1 and 48 kHz; beats are at 44.1 kHz, as most music is.
+            const double rate = content == Content::beat || d % 2 == 0 ? 44100 : 48000;
+            engine.load (d, deckTrack (rate, bpms[d], content), {});
             send (Cmd::keyLock, d, keyLock ? 1 : 0);
             send (Cmd::play, d);
         }
@@ -126,15 +154,21 @@ void decksPlayingLoops (benchmark::State& state)
 }
 
 // Four key-locked decks at rate 1.06, steady.
-void decksKeyLocked (benchmark::State& state)
+void keyLockedAtPlusSix (benchmark::State& state, Content content)
 {
-    FourDecks decks (true);
+    FourDecks decks (true, 512, content);
     for (int d = 0; d < 4; ++d)
         decks.send (Cmd::tempo, d, 0.75); // 0.75 x 8 % = +6 %
     decks.settle (40);
 
     measure (state, decks, {}, 12);
 }
+
+void decksKeyLocked (benchmark::State& state) { keyLockedAtPlusSix (state, Content::tones); }
+
+// The same on beats at 44.1 kHz: every deck resamples, and the stretcher
+// meets transients and noise as it does on a DJ's music.
+void decksKeyLockedOnBeats (benchmark::State& state) { keyLockedAtPlusSix (state, Content::beat); }
 
 // Jumps the given key-locked decks, then renders blocks until every one of
 // them hears its stretcher again: the jump's cost is spread over those blocks,
@@ -214,6 +248,7 @@ void decksKeyLockedJumping (benchmark::State& state)
 
 BENCHMARK (decksPlayingLoops)->Unit (benchmark::kMicrosecond);
 BENCHMARK (decksKeyLocked)->Unit (benchmark::kMicrosecond);
+BENCHMARK (decksKeyLockedOnBeats)->Unit (benchmark::kMicrosecond);
 BENCHMARK (decksKeyLockedJumping)->Unit (benchmark::kMicrosecond);
 BENCHMARK (keyLockRePrime128)->Unit (benchmark::kMicrosecond);
 BENCHMARK (keyLockFourJumps512)->Unit (benchmark::kMicrosecond);
