@@ -8,6 +8,7 @@
 #include "session/Moves.h"
 #include "session/MusicFolder.h"
 #include "session/PrivatePulse.h"
+#include "session/ScreenRate.h"
 #include "session/ThreadClock.h"
 
 #include <juce_core/juce_core.h>
@@ -137,6 +138,19 @@ void startUp (const Place& p, const PrivatePulse& pulse, const char* name)
     program->terminate (kPatience);
 }
 
+// A program started afresh on `place`, measured idle once the device is open
+// and its decks are as `decks` says (the "decks" state: loaded and audible).
+void idleAgain (const Place& place, const PrivatePulse& pulse, Hands& hands, double seconds, const char* decks,
+                const char* name)
+{
+    auto program = launch (place, pulse);
+    Dj dj (*program, hands, kPatience);
+    dj.waitState ("device", [] (const std::string& v) { return v != "none"; });
+    dj.waitState ("decks", [decks] (const std::string& v) { return v.rfind (decks, 0) == 0; });
+    measure (*program, name, seconds, 3, 0, 0);
+    program->terminate (kPatience);
+}
+
 // `count` track files in folders of 500, and a first run that scans them.
 void bigLibrary (const Place& p, const PrivatePulse& pulse, int count)
 {
@@ -210,6 +224,14 @@ int main (int argc, char** argv)
         auto big = makePlace (root, "big");
         bigLibrary (big, pulse, 10000);
         startUp (big, pulse, "10,000-track library:");
+
+        // The idle cases again on a display as a desktop has it, at 60 Hz: the
+        // empty library, then the session's home, whose four decks come back loaded.
+        const auto refused = actLikeADesktop (60);
+        if (! refused.empty())
+            throw StepFailed (refused);
+        idleAgain (empty, pulse, hands, seconds, "00 00 00 00", "device open, empty decks, desktop at 60 Hz");
+        idleAgain (session, pulse, hands, seconds, "10 10 10 10", "4 decks loaded, stopped, desktop at 60 Hz");
     }
     catch (const StepFailed& failed)
     {
