@@ -73,30 +73,51 @@ const juce::AccessibilityHandler* menuItem (const juce::Component& c)
     return handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem ? handler : nullptr;
 }
 
-// A button's toggle, a menu item's tick.
-bool isOn (const juce::Component& c)
+// Which of the controls the walk reads a class is: a cast depends on the
+// class alone, so each is made once per class, not per component and walk.
+struct Kind
 {
-    if (auto* button = dynamic_cast<const juce::Button*> (&c))
-        return button->getToggleState();
+    bool button = false, label = false, slider = false, list = false;
+};
+
+const Kind& kindOf (const juce::Component& c)
+{
+    static std::unordered_map<std::type_index, Kind> kinds;
+    const std::type_index type (typeid (c));
+    auto found = kinds.find (type);
+    if (found == kinds.end())
+        found = kinds.emplace (type, Kind { dynamic_cast<const juce::Button*> (&c) != nullptr,
+                                            dynamic_cast<const juce::Label*> (&c) != nullptr,
+                                            dynamic_cast<const juce::Slider*> (&c) != nullptr,
+                                            dynamic_cast<const juce::ListBox*> (&c) != nullptr })
+                    .first;
+    return found->second;
+}
+
+// A button's toggle, a menu item's tick.
+bool isOn (const juce::Component& c, const Kind& kind)
+{
+    if (kind.button)
+        return static_cast<const juce::Button&> (c).getToggleState();
     auto* item = menuItem (c);
     return item != nullptr && item->getCurrentState().isChecked();
 }
 
 // What a control shows: a button's text, a label's, an editor's.
-juce::String textOf (const juce::Component& c)
+juce::String textOf (const juce::Component& c, const Kind& kind, bool inList)
 {
     juce::String text;
-    if (auto* b = dynamic_cast<const juce::Button*> (&c))
-        text = b->getButtonText();
-    else if (auto* l = dynamic_cast<const juce::Label*> (&c))
-        text = l->getText();
-    else if (auto* s = dynamic_cast<const juce::Slider*> (&c))
-        text = juce::String (s->getValue(), 3);
+    if (kind.button)
+        text = static_cast<const juce::Button&> (c).getButtonText();
+    else if (kind.label)
+        text = static_cast<const juce::Label&> (c).getText();
+    else if (kind.slider)
+        text = juce::String (static_cast<const juce::Slider&> (c).getValue(), 3);
     else
         text = c.getName();
     // List rows and menu items are painted, not built of controls: their
     // accessible title is their own text.
-    if (text.isEmpty() && (c.findParentComponentOfClass<juce::ListBox>() != nullptr || menuItem (c) != nullptr))
+    if (text.isEmpty() && (inList || menuItem (c) != nullptr))
         if (auto* handler = const_cast<juce::Component&> (c).getAccessibilityHandler())
             text = handler->getTitle();
     return text.replaceCharacters ("\r\n", "  ");
@@ -105,19 +126,21 @@ juce::String textOf (const juce::Component& c)
 // Each rectangle is cut to what its ancestors show of it, so that a point
 // inside it reaches the component (rows scrolled out of a list give none).
 // The block is a std::string: appending to a juce::String measures the whole
-// text first, and the block runs to thousands of lines.
-void walk (const juce::Component& c, std::string& path, juce::Rectangle<int> shown, std::string& out)
+// text first, and the block runs to thousands of lines. `inList` says that an
+// ancestor is a list box.
+void walk (const juce::Component& c, std::string& path, juce::Rectangle<int> shown, bool inList, std::string& out)
 {
     if (! c.isVisible())
         return;
     const auto r = c.getScreenBounds().getIntersection (shown);
     if (r.isEmpty())
         return;
+    const auto& kind = kindOf (c);
     out += "layout ";
-    for (const int n : { r.getX(), r.getY(), r.getWidth(), r.getHeight(), isOn (c) ? 1 : 0 })
+    for (const int n : { r.getX(), r.getY(), r.getWidth(), r.getHeight(), isOn (c, kind) ? 1 : 0 })
         appendNumber (out, n);
     out += path;
-    const auto text = textOf (c);
+    const auto text = textOf (c, kind, inList);
     if (text.isNotEmpty())
         out.append (" ").append (text.toRawUTF8(), text.getNumBytesAsUTF8());
     out += "\n";
@@ -128,7 +151,7 @@ void walk (const juce::Component& c, std::string& path, juce::Rectangle<int> sho
     {
         const auto& name = className (*child);
         path.append ("/").append (name).append (".").append (std::to_string (seen.next (name)));
-        walk (*child, path, r, out);
+        walk (*child, path, r, inList || kind.list, out);
         path.resize (pathLength);
     }
 }
@@ -155,7 +178,7 @@ void printIfChanged()
         {
             const auto& name = className (*top);
             path.assign (name).append (".").append (std::to_string (seen.next (name)));
-            walk (*top, path, top->getScreenBounds(), block);
+            walk (*top, path, top->getScreenBounds(), false, block);
         }
     if (block == last)
         return;
