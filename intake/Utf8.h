@@ -16,7 +16,7 @@ namespace corandel::utf8
 
 // A String's bytes. Its text is held as UTF-8 with no NUL inside, so they
 // are measured by strlen: JUCE counts them sequence by sequence.
-inline std::string_view bytesOf (const juce::String& text)
+inline std::string_view bytesOf (const juce::String& text) noexcept
 {
     const char* bytes = text.toRawUTF8();
     return { bytes, std::strlen (bytes) };

@@ -4,6 +4,8 @@
 // hashed and compared by their UTF-8 bytes. juce::String's own hash and
 // comparison decode every character, which costs several times more.
 
+#include "intake/Utf8.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -16,11 +18,6 @@
 namespace corandel::pathkeys
 {
 
-inline std::string_view bytesOf (const juce::String& text) noexcept
-{
-    return { text.toRawUTF8() };
-}
-
 // juce::String's order (by code point) is the byte order of its UTF-8.
 inline bool byteLess (const juce::String& a, const juce::String& b) noexcept
 {
@@ -32,7 +29,7 @@ struct Hash
     using is_transparent = void;
     std::size_t operator() (std::string_view text) const noexcept { return std::hash<std::string_view>() (text); }
     std::size_t operator() (const std::string& text) const noexcept { return (*this) (std::string_view (text)); }
-    std::size_t operator() (const juce::String& text) const noexcept { return (*this) (bytesOf (text)); }
+    std::size_t operator() (const juce::String& text) const noexcept { return (*this) (utf8::bytesOf (text)); }
 };
 
 struct Equal
@@ -44,7 +41,7 @@ struct Equal
 private:
     static std::string_view view (std::string_view text) noexcept { return text; }
     static std::string_view view (const std::string& text) noexcept { return text; }
-    static std::string_view view (const juce::String& text) noexcept { return bytesOf (text); }
+    static std::string_view view (const juce::String& text) noexcept { return utf8::bytesOf (text); }
 };
 
 template <typename Value>

@@ -3,7 +3,6 @@
 #include "library/JsonObjectText.h"
 #include "library/LibraryFiles.h"
 
-
 namespace corandel
 {
 namespace
