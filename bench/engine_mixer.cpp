@@ -13,14 +13,6 @@
 namespace
 {
 
-void prepareMixer (corandel::Mixer& mixer, double rate, int n)
-{
-    mixer.sampleRate = rate;
-    for (auto& strip : mixer.strips)
-        strip.prepare (rate, n);
-    mixer.prepareMaster (rate, n);
-}
-
 // Four channel strips (EQ moved, filters swept, cue on) and the master bus in
 // TUBO with its 2x oversampled drive stage, one 512-sample chunk at 48 kHz,
 // reported as a share of the chunk's real-time length.
@@ -30,7 +22,7 @@ void mixerFourStripsTubo (benchmark::State& state)
     constexpr double rate = 48000;
     corandel::MixerParams params;
     corandel::Mixer mixer (&params);
-    prepareMixer (mixer, rate, n);
+    mixer.prepare (rate, n);
 
     params.mixerType = (int) corandel::MixerType::tubo;
     params.drive = 0.7f;
@@ -102,7 +94,7 @@ void mixerSilenceTail (benchmark::State& state)
 
     corandel::MixerParams params;
     corandel::Mixer mixer (&params);
-    prepareMixer (mixer, rate, n);
+    mixer.prepare (rate, n);
     params.fxType = pick;
     for (auto& ch : params.channels)
         ch.fx = 0.8f;

@@ -28,10 +28,7 @@ void Engine::prepare (double sampleRate, int newBlockSize)
     for (auto& deck : decks)
         deck.prepare (rate);
 
-    mixer.sampleRate = rate;
-    for (auto& strip : mixer.strips)
-        strip.prepare (rate, std::max (blockSize, 1));
-    mixer.prepareMaster (rate, blockSize);
+    mixer.prepare (rate, blockSize);
 
     const auto zeros = [this] (std::vector<float>& v) { v.assign ((size_t) blockSize, 0.0f); };
     zeros (mixer.cueL);

@@ -18,6 +18,14 @@ void Mixer::retarget (Ramp& ramp, float target)
     ramp.setTargetValue (target);
 }
 
+void Mixer::prepare (double rate, int blockSize)
+{
+    sampleRate = rate;
+    for (auto& strip : strips)
+        strip.prepare (rate, std::max (blockSize, 1));
+    prepareMaster (rate, blockSize);
+}
+
 float Mixer::masterLaw (float master)
 {
     const float m = mixing::clamp01 (master) / 0.8f;

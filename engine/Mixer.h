@@ -54,6 +54,8 @@ public:
 
     // Runs one channel's chunk in place; adds its cue tap into cueL/cueR.
     void processStrip (int channel, float* left, float* right, int n);
+    // The four strips and the master bus, for this rate and longest chunk.
+    void prepare (double sampleRate, int blockSize);
     void prepareMaster (double sampleRate, int blockSize);
 
     // Master bus, audio thread. sumChannels writes the master from the four

@@ -16,10 +16,7 @@ struct EffectRig
 {
     EffectRig()
     {
-        mixer.sampleRate = kRate;
-        for (auto& s : mixer.strips)
-            s.prepare (kRate, kBlock);
-        mixer.prepareMaster (kRate, kBlock);
+        mixer.prepare (kRate, kBlock);
         l.resize (kBlock);
         r.resize (kBlock);
     }

@@ -27,10 +27,7 @@ struct RestRig
 {
     RestRig()
     {
-        mixer.sampleRate = kRate;
-        for (auto& s : mixer.strips)
-            s.prepare (kRate, kBlock);
-        mixer.prepareMaster (kRate, kBlock);
+        mixer.prepare (kRate, kBlock);
         params.channels[0].filter = 0.5f; // the sweeps carry state too
         params.channels[0].hi = 0.8f;
     }

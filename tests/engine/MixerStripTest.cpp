@@ -21,10 +21,7 @@ struct StripRig
 {
     StripRig()
     {
-        mixer.sampleRate = kRate;
-        for (auto& s : mixer.strips)
-            s.prepare (kRate, kBlock);
-        mixer.prepareMaster (kRate, kBlock);
+        mixer.prepare (kRate, kBlock);
     }
 
     // Feeds `seconds` of the signal through channel c; returns the output
